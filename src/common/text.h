@@ -1,0 +1,75 @@
+// Text forms of the system: UTF-8 in memory, code page 936 on disk, and the
+// length-prefixed text of the binary files.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bb {
+
+// Raised when bytes read from a file do not form what the format promises
+// (a length past the end, a negative count, ...).
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An ordered list of texts; duplicates allowed, insertion order kept.
+using TextList = std::vector<std::string>;
+
+// UTF-8 -> code page 936. A character the code page cannot hold becomes '?',
+// the code page's substitute character, as the Windows conversion does.
+std::string toNarrow(std::string_view utf8);
+// Code page 936 -> UTF-8. A byte sequence that is not valid code page 936
+// becomes '?'.
+std::string toWide(std::string_view narrow);
+
+// UTF-8 <-> UTF-16, for positions counted the way the word processor counts them.
+std::u16string utf8ToUtf16(std::string_view utf8);
+std::string utf16ToUtf8(std::u16string_view utf16);
+
+// Every byte b becomes 255 - b; applying it twice gives the input back.
+std::string complementBytes(std::string_view bytes);
+
+// Little-endian writer over a growing byte buffer.
+class ByteWriter {
+public:
+    void putInt32(std::int32_t value);
+    void putBytes(std::string_view bytes);
+    const std::string& bytes() const { return buffer_; }
+    std::string take() { return std::move(buffer_); }
+
+private:
+    std::string buffer_;
+};
+
+// Little-endian reader over a byte buffer held in memory. Every read checks
+// the bytes left, so a bad length is a FormatError, never a huge allocation.
+class ByteReader {
+public:
+    explicit ByteReader(std::string_view bytes) : data_(bytes) {}
+    std::int32_t getInt32();
+    std::string getBytes(std::size_t count);
+    std::size_t remaining() const { return data_.size() - pos_; }
+    std::size_t position() const { return pos_; }
+    bool atEnd() const { return pos_ == data_.size(); }
+
+private:
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+// int32 byte count then the bytes, no terminator.
+void writeCountedText(ByteWriter& out, std::string_view narrow);
+// Reads exactly the counted bytes; a negative count or one past the end of
+// the data raises FormatError.
+std::string readCountedText(ByteReader& in);
+
+// ASCII-only case folding, as Windows compares INI names and SQL column names.
+std::string asciiLower(std::string_view text);
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+} // namespace bb
