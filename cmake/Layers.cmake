@@ -16,6 +16,5 @@ function(bb_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${BB_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} bb_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BB_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;BB_BIN=${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -2,15 +2,28 @@
 
 #include "common/file_util.h"
 #include "common/program_folder.h"
+#include "layout/embedded_files.h"
+
+#include <algorithm>
 
 #include <stdexcept>
 
 namespace bb {
 
+namespace {
+
+std::string nativeName(std::string name) {
+    std::replace(name.begin(), name.end(), '/', kSep);
+    return name;
+}
+
+} // namespace
+
 std::vector<std::string> fixedNames() {
     using namespace names;
-    return {kTemplateFolder, kUserFolder,           kStyleFolder,          kHelpFolder,
-            kScratchSeedFolder, kImportScratchFolder, kExportScratchFolder};
+    return {kTemplateFolder,      kUserFolder,          kStyleFolder,   kHelpFolder,
+            kHelpFolder + kHelpFile, kScratchSeedFolder, kImportScratchFolder, kExportScratchFolder,
+            kSplashPicture,       kGenerationAnimation};
 }
 
 LayoutReport layoutProgramFolder(const std::string& folderIn) {
@@ -18,11 +31,22 @@ LayoutReport layoutProgramFolder(const std::string& folderIn) {
     const std::string folder = withSeparator(absolutePath(folderIn));
     if (!makeFolders(folder)) throw std::runtime_error("cannot create the program folder " + folder);
     for (const std::string& name : fixedNames()) {
+        if (name.back() != kSep) continue; // files come with the default data below
         if (folderExists(folder + name)) {
             report.kept.push_back(name);
             continue;
         }
         if (!makeFolders(folder + name)) throw std::runtime_error("cannot create " + folder + name);
+        report.created.push_back(name);
+    }
+    for (const auto& file : embedded::files()) {
+        const std::string name = nativeName(file.relativeName);
+        if (fileExists(folder + name)) {
+            report.kept.push_back(name);
+            continue;
+        }
+        makeFolders(folderOf(folder + name));
+        writeFileAtomic(folder + name, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
         report.created.push_back(name);
     }
     return report;

@@ -14,7 +14,12 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 
 std::string testDataFolder() {
     const char* env = std::getenv("BB_TEST_DATA");
-    return withSeparator(env ? env : "tests/data");
+    return withSeparator(env ? env : BB_TEST_DATA_DIR);
+}
+
+std::string binFolder() {
+    const char* env = std::getenv("BB_BIN");
+    return withSeparator(env ? env : BB_BIN_DIR);
 }
 
 } // namespace bb::test

@@ -35,5 +35,7 @@ private:
 void writeBytes(const std::string& path, const std::string& bytes);
 // The folder of the test data copied into the repository (tests/data).
 std::string testDataFolder();
+// The folder of the built programs (build/bin), ending with the separator.
+std::string binFolder();
 
 } // namespace bb::test

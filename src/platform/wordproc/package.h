@@ -1,0 +1,150 @@
+// An Open Packaging Conventions package (.docx, .dotx, .docm, .dotm) held in
+// memory: every part kept as its bytes, XML parts parsed on first use, the
+// content types and the relationships of each part. Parts the engine does not
+// understand are written back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace bb::wp {
+
+// A file that is not a WordprocessingML package, a damaged one, or one that
+// breaks a limit. The message names the file.
+class PackageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Bounds on what a package may hold, so a hostile file gives an error instead
+// of exhausting the machine.
+struct PackageLimits {
+    std::uint64_t maxEntries = 10000;
+    std::uint64_t maxEntryBytes = 512ull << 20;   // one part, uncompressed
+    std::uint64_t maxTotalBytes = 2048ull << 20;  // all parts, uncompressed
+    std::uint64_t maxCompressionRatio = 1000;      // uncompressed / compressed, for parts above 1 MiB
+    unsigned maxXmlDepth = 512;                    // element nesting of an XML part
+};
+
+struct Relationship {
+    std::string id;          // "rId5"
+    std::string type;        // full relationship type URI
+    std::string target;      // as written (relative to the source part's folder, or absolute)
+    bool external = false;   // TargetMode="External"
+};
+
+class Package {
+public:
+    // Raise PackageError naming `nameForMessages` (or the path).
+    static Package openFile(const std::string& path, const PackageLimits& limits = {});
+    static Package openBytes(std::string_view bytes, const std::string& nameForMessages,
+                             const PackageLimits& limits = {});
+    // The single-file XML form (openBytes recognises it by itself).
+    static Package openFlatXml(std::string_view bytes, const std::string& nameForMessages,
+                               const PackageLimits& limits = {});
+
+    Package();
+    Package(Package&&) noexcept;
+    Package& operator=(Package&&) noexcept;
+    ~Package();
+
+    // The zip bytes of the package as it stands (parsed parts serialised,
+    // untouched parts as they were read).
+    std::string saveBytes() const;
+    // Writes atomically; raises PackageError naming the file.
+    void saveFile(const std::string& path) const;
+
+    // Part names are absolute without the leading slash: "word/document.xml".
+    bool hasPart(std::string_view name) const;
+    std::vector<std::string> partNames() const;           // in the order they were read or added
+    const std::string& partBytes(std::string_view name) const;  // serialises a parsed part first
+    void setPartBytes(const std::string& name, std::string bytes, const std::string& contentType);
+    void removePart(std::string_view name);                 // and its relationships part
+
+    // The parsed XML of a part (parsed on first use, kept; later saves write it
+    // back). Raises PackageError for a part that is not well-formed XML or
+    // nests deeper than the limit.
+    pugi::xml_document& xml(std::string_view name);
+    // Creates an XML part with the given root bytes.
+    pugi::xml_document& createXmlPart(const std::string& name, std::string_view xmlBytes,
+                                      const std::string& contentType);
+
+    // Content type of a part (override, or default by extension); "" if none.
+    std::string contentType(std::string_view name) const;
+    void setDefaultContentType(const std::string& extension, const std::string& contentType);
+
+    // Relationships whose source is `sourcePart` ("" for the package itself).
+    std::vector<Relationship> relationships(std::string_view sourcePart) const;
+    std::optional<Relationship> relationship(std::string_view sourcePart, std::string_view id) const;
+    // Adds a relationship with a new id unique within the source; returns the id.
+    std::string addRelationship(const std::string& sourcePart, const std::string& type, const std::string& target,
+                                bool external = false);
+    void removeRelationship(const std::string& sourcePart, const std::string& id);
+    // The absolute part name a relationship's target points to.
+    static std::string resolveTarget(std::string_view sourcePart, std::string_view target);
+    // The first part the source points to with this type, or "".
+    std::string relatedPart(std::string_view sourcePart, std::string_view type) const;
+
+    // "word/document.xml" normally: the target of the package's officeDocument relationship.
+    std::string mainDocumentPart() const;
+    // A part name not used yet, from a pattern with one "%d": "word/media/image%d.png".
+    std::string freePartName(std::string_view pattern) const;
+
+    const PackageLimits& limits() const;
+
+    // The single-file XML form of the package (pkg:package, as Word writes
+    // for its "XML document" format): every part inline, XML parts as
+    // elements, the others in base64. openBytes reads this form back.
+    std::string saveFlatXml() const;
+    // Writes saveFlatXml() atomically; raises PackageError naming the file.
+    void saveFlatXmlFile(const std::string& path) const;
+
+    // The name errors mention (the path the package was opened from).
+    const std::string& displayName() const;
+    void setDisplayName(std::string name);
+    // True once xml() has parsed the part (saves then serialise it).
+    bool isParsed(std::string_view name) const;
+
+    // The package's own bookkeeping parts ([Content_Types].xml and the
+    // relationship parts) are not listed by partNames(); the package writes
+    // them from its tables.
+    static bool isRelationshipsPart(std::string_view name);
+    // "word/_rels/document.xml.rels" for "word/document.xml", "_rels/.rels" for "".
+    static std::string relationshipsPartOf(std::string_view sourcePart);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Relationship types and content types the engine uses.
+namespace rel {
+inline constexpr const char* kOfficeDocument =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline constexpr const char* kStyles = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+inline constexpr const char* kNumbering =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+inline constexpr const char* kSettings =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+inline constexpr const char* kHeader = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
+inline constexpr const char* kFooter = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+inline constexpr const char* kFootnotes =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
+inline constexpr const char* kEndnotes =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes";
+inline constexpr const char* kComments =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+inline constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr const char* kHyperlink =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+} // namespace rel
+
+} // namespace bb::wp
