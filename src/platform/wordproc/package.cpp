@@ -1,0 +1,966 @@
+#include "platform/wordproc/package.h"
+
+#include "common/file_util.h"
+#include "common/text.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+namespace bb::wp {
+
+namespace {
+
+constexpr const char* kContentTypesName = "[Content_Types].xml";
+constexpr const char* kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kRelsContentType = "application/vnd.openxmlformats-package.relationships+xml";
+constexpr const char* kFlatNs = "http://schemas.microsoft.com/office/2006/xmlPackage";
+constexpr const char* kStrictOfficeDocument =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+
+// Everything the file holds is kept: declarations, processing instructions,
+// comments, doctype and whitespace-only text (xml:space="preserve" runs).
+constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
+constexpr unsigned kFormatFlags = pugi::format_raw | pugi::format_no_declaration;
+
+std::string lower(std::string_view s) { return asciiLower(s); }
+
+std::string extensionOf(std::string_view name) {
+    auto slash = name.rfind('/');
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    return lower(name.substr(dot + 1));
+}
+
+std::string stripSlash(std::string_view name) {
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    return std::string(name);
+}
+
+// pugixml recurses while parsing, so the nesting is measured on the raw bytes
+// first. The scan follows the lexical structure of XML closely enough for
+// that (comments, CDATA, processing instructions, quoted attribute values,
+// the doctype's internal subset) and returns the deepest element nesting, or
+// limit + 1 as soon as the limit is passed.
+unsigned xmlNestingDepth(std::string_view s, unsigned limit) {
+    unsigned depth = 0, deepest = 0;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    auto skipPast = [&](std::string_view end) {
+        auto p = s.find(end, i);
+        i = p == std::string_view::npos ? n : p + end.size();
+    };
+    while (i < n) {
+        auto lt = s.find('<', i);
+        if (lt == std::string_view::npos) break;
+        i = lt + 1;
+        if (i >= n) break;
+        char c = s[i];
+        if (c == '/') {
+            if (depth > 0) --depth;
+            skipPast(">");
+        } else if (c == '?') {
+            skipPast("?>");
+        } else if (c == '!') {
+            if (s.compare(i, 3, "!--") == 0) {
+                i += 3;
+                skipPast("-->");
+            } else if (s.compare(i, 8, "![CDATA[") == 0) {
+                i += 8;
+                skipPast("]]>");
+            } else {
+                // <!DOCTYPE ...> with nested declarations: count its own nesting.
+                unsigned nest = 1;
+                char quote = 0;
+                while (i < n && nest > 0) {
+                    char d = s[i++];
+                    if (quote) {
+                        if (d == quote) quote = 0;
+                    } else if (d == '"' || d == '\'') {
+                        quote = d;
+                    } else if (d == '<' || d == '[') {
+                        if (++nest > limit) return limit + 1;
+                    } else if (d == '>' || d == ']') {
+                        --nest;
+                    }
+                }
+            }
+        } else {
+            char quote = 0;
+            bool selfClosing = false;
+            while (i < n) {
+                char d = s[i++];
+                if (quote) {
+                    if (d == quote) quote = 0;
+                } else if (d == '"' || d == '\'') {
+                    quote = d;
+                } else if (d == '>') {
+                    selfClosing = i >= 2 && s[i - 2] == '/';
+                    break;
+                }
+            }
+            if (!selfClosing) {
+                ++depth;
+                if (depth > deepest) deepest = depth;
+                if (deepest > limit) return limit + 1;
+            }
+        }
+    }
+    return deepest;
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+std::string serialise(const pugi::xml_document& doc) {
+    StringWriter w;
+    bool hasDeclaration = doc.first_child().type() == pugi::node_declaration;
+    doc.save(w, "", kFormatFlags | (hasDeclaration ? 0u : pugi::format_no_declaration), pugi::encoding_utf8);
+    return std::move(w.out);
+}
+
+std::string serialiseNode(const pugi::xml_node& node) {
+    StringWriter w;
+    node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(w.out);
+}
+
+const char* kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(std::string_view in) {
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4 + in.size() / 57 + 2);
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        std::uint32_t v = std::uint32_t(static_cast<unsigned char>(in[i])) << 16;
+        if (i + 1 < in.size()) v |= std::uint32_t(static_cast<unsigned char>(in[i + 1])) << 8;
+        if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
+        out += kB64[(v >> 18) & 63];
+        out += kB64[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? kB64[v & 63] : '=';
+        line += 4;
+        if (line == 76 && i + 3 < in.size()) {
+            out += '\n';
+            line = 0;
+        }
+    }
+    return out;
+}
+
+bool base64Decode(std::string_view in, std::string& out) {
+    static const auto table = [] {
+        std::array<int, 256> t{};
+        t.fill(-1);
+        for (int k = 0; k < 64; ++k) t[static_cast<unsigned char>(kB64[k])] = k;
+        return t;
+    }();
+    out.clear();
+    out.reserve(in.size() / 4 * 3);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : in) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '=' ) break;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        int v = table[c];
+        if (v < 0) return false;
+        acc = (acc << 6) | std::uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return true;
+}
+
+bool isXmlContentType(std::string_view type) {
+    return type.size() >= 3 && (type.substr(type.size() - 3) == "xml");
+}
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct Package::Impl {
+    struct Part {
+        std::string name;                            // as spelt in the package
+        mutable std::string bytes;                   // as read; refreshed from doc when parsed
+        std::unique_ptr<pugi::xml_document> doc;     // parsed on first use
+    };
+    struct RelSet {
+        std::vector<Relationship> rels;
+        std::string originalBytes;  // written back while nothing changed
+        bool dirty = false;
+        int nextNumber = 0;         // 0: not computed yet
+    };
+    struct Override {
+        std::string partName;
+        std::string type;
+    };
+
+    PackageLimits limits;
+    std::string name;
+    std::unordered_map<std::string, Part> parts;        // key: lower-case part name
+    std::vector<std::string> order;                     // zip entry names as written (all kinds)
+    std::map<std::string, RelSet> relsets;              // key: lower-case source part ("" = package)
+    std::vector<std::pair<std::string, std::string>> defaults;  // extension (lower) -> type, file order
+    std::vector<Override> overrides;                    // file order
+    std::unordered_map<std::string, std::size_t> overrideIndex;  // lower-case part name -> index
+    std::string contentTypesBytes;
+    bool contentTypesDirty = false;
+    mutable std::unordered_map<std::string, int> freeNameNext;
+
+    [[noreturn]] void fail(const std::string& what) const { throw PackageError(name + ": " + what); }
+
+    Part* findPart(std::string_view n) {
+        auto it = parts.find(lower(n));
+        return it == parts.end() ? nullptr : &it->second;
+    }
+    const Part* findPart(std::string_view n) const {
+        auto it = parts.find(lower(n));
+        return it == parts.end() ? nullptr : &it->second;
+    }
+
+    void addOrder(const std::string& entry) {
+        if (std::find(order.begin(), order.end(), entry) == order.end()) order.push_back(entry);
+    }
+
+    void setOverride(const std::string& partName, const std::string& type) {
+        std::string key = lower(partName);
+        auto it = overrideIndex.find(key);
+        if (it != overrideIndex.end()) {
+            if (overrides[it->second].type != type) {
+                overrides[it->second].type = type;
+                contentTypesDirty = true;
+            }
+            return;
+        }
+        overrideIndex[key] = overrides.size();
+        overrides.push_back({partName, type});
+        contentTypesDirty = true;
+    }
+    void removeOverride(const std::string& partName) {
+        auto it = overrideIndex.find(lower(partName));
+        if (it == overrideIndex.end()) return;
+        overrides.erase(overrides.begin() + static_cast<std::ptrdiff_t>(it->second));
+        overrideIndex.clear();
+        for (std::size_t k = 0; k < overrides.size(); ++k) overrideIndex[lower(overrides[k].partName)] = k;
+        contentTypesDirty = true;
+    }
+    std::string defaultType(const std::string& ext) const {
+        for (auto& [e, t] : defaults)
+            if (e == ext) return t;
+        return {};
+    }
+
+    void parseContentTypes(const std::string& bytes) {
+        checkDepth(bytes, kContentTypesName);
+        pugi::xml_document doc;
+        if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default))
+            fail(std::string(kContentTypesName) + " is not well-formed XML");
+        auto types = doc.document_element();
+        for (auto child : types.children()) {
+            std::string local = child.name();
+            if (auto colon = local.find(':'); colon != std::string::npos) local = local.substr(colon + 1);
+            if (local == "Default") {
+                std::string ext = lower(child.attribute("Extension").value());
+                if (defaultType(ext).empty()) defaults.emplace_back(ext, child.attribute("ContentType").value());
+            } else if (local == "Override") {
+                std::string pn = stripSlash(child.attribute("PartName").value());
+                if (!overrideIndex.count(lower(pn))) {
+                    overrideIndex[lower(pn)] = overrides.size();
+                    overrides.push_back({pn, child.attribute("ContentType").value()});
+                }
+            }
+        }
+        contentTypesBytes = bytes;
+    }
+
+    std::string writeContentTypes() const {
+        if (!contentTypesDirty && !contentTypesBytes.empty()) return contentTypesBytes;
+        pugi::xml_document doc;
+        auto decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "UTF-8";
+        decl.append_attribute("standalone") = "yes";
+        auto types = doc.append_child("Types");
+        types.append_attribute("xmlns") = kContentTypesNs;
+        for (auto& [ext, type] : defaults) {
+            auto d = types.append_child("Default");
+            d.append_attribute("Extension") = ext.c_str();
+            d.append_attribute("ContentType") = type.c_str();
+        }
+        for (auto& o : overrides) {
+            auto e = types.append_child("Override");
+            e.append_attribute("PartName") = ("/" + o.partName).c_str();
+            e.append_attribute("ContentType") = o.type.c_str();
+        }
+        return serialise(doc);
+    }
+
+    static std::string sourceOfRels(std::string_view relsName) {
+        // "a/b/_rels/c.xml.rels" -> "a/b/c.xml"; "_rels/.rels" -> ""
+        auto slash = relsName.rfind('/');
+        std::string_view folder = slash == std::string_view::npos ? std::string_view() : relsName.substr(0, slash);
+        std::string_view file = slash == std::string_view::npos ? relsName : relsName.substr(slash + 1);
+        file.remove_suffix(5);  // ".rels"
+        std::string_view parent;
+        if (folder == "_rels") parent = "";
+        else parent = folder.substr(0, folder.size() - 6);  // strip "/_rels"
+        std::string out(parent);
+        if (!out.empty()) out += '/';
+        out += file;
+        return out;
+    }
+
+    void parseRels(const std::string& relsName, const std::string& bytes) {
+        checkDepth(bytes, relsName);
+        pugi::xml_document doc;
+        if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default))
+            fail(relsName + " is not well-formed XML");
+        RelSet set;
+        for (auto r : doc.document_element().children()) {
+            if (r.type() != pugi::node_element) continue;
+            Relationship rel;
+            rel.id = r.attribute("Id").value();
+            rel.type = r.attribute("Type").value();
+            rel.target = r.attribute("Target").value();
+            rel.external = std::string_view(r.attribute("TargetMode").value()) == "External";
+            set.rels.push_back(std::move(rel));
+        }
+        set.originalBytes = bytes;
+        relsets[lower(sourceOfRels(relsName))] = std::move(set);
+    }
+
+    std::string writeRels(const RelSet& set) const {
+        if (!set.dirty && !set.originalBytes.empty()) return set.originalBytes;
+        pugi::xml_document doc;
+        auto decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "UTF-8";
+        decl.append_attribute("standalone") = "yes";
+        auto root = doc.append_child("Relationships");
+        root.append_attribute("xmlns") = kRelationshipsNs;
+        for (auto& r : set.rels) {
+            auto e = root.append_child("Relationship");
+            e.append_attribute("Id") = r.id.c_str();
+            e.append_attribute("Type") = r.type.c_str();
+            e.append_attribute("Target") = r.target.c_str();
+            if (r.external) e.append_attribute("TargetMode") = "External";
+        }
+        return serialise(doc);
+    }
+
+    void checkDepth(std::string_view bytes, const std::string& part) const {
+        if (xmlNestingDepth(bytes, limits.maxXmlDepth) > limits.maxXmlDepth)
+            fail(part + " nests XML elements deeper than " + std::to_string(limits.maxXmlDepth) + " levels");
+    }
+
+    void addEntry(const std::string& entryName, std::string bytes) {
+        if (entryName == kContentTypesName) {
+            parseContentTypes(bytes);
+            addOrder(entryName);
+            return;
+        }
+        if (isRelationshipsPart(entryName)) {
+            parseRels(entryName, bytes);
+            addOrder(entryName);
+            return;
+        }
+        std::string key = lower(entryName);
+        if (parts.count(key)) fail("the part " + entryName + " occurs twice");
+        Part p;
+        p.name = entryName;
+        p.bytes = std::move(bytes);
+        parts.emplace(key, std::move(p));
+        addOrder(entryName);
+    }
+
+    // Checks after reading every entry: the package is a WordprocessingML one.
+    void checkStructure(bool sawContentTypes) {
+        if (!sawContentTypes) fail("has no [Content_Types].xml: not a WordprocessingML package");
+        auto it = relsets.find("");
+        std::string main;
+        if (it != relsets.end())
+            for (auto& r : it->second.rels)
+                if (r.type == rel::kOfficeDocument && !r.external) main = resolveTarget("", r.target);
+        if (main.empty() && it != relsets.end())
+            for (auto& r : it->second.rels)
+                if (r.type == kStrictOfficeDocument)
+                    fail("is a strict Office Open XML document, which is not supported");
+        if (main.empty()) fail("has no main document: not a WordprocessingML package");
+        if (!findPart(main)) fail("has no main document part " + main);
+    }
+
+    std::vector<std::pair<std::string, std::string>> entriesForSave() const {
+        // (entry name, bytes) in the order read, new entries after.
+        std::vector<std::pair<std::string, std::string>> out;
+        std::set<std::string> written;
+        auto emit = [&](const std::string& entry, std::string bytes) {
+            if (written.insert(lower(entry)).second) out.emplace_back(entry, std::move(bytes));
+        };
+        emit(kContentTypesName, writeContentTypes());
+        auto emitRelsOf = [&](const std::string& source) {
+            auto it = relsets.find(lower(source));
+            if (it != relsets.end()) emit(relationshipsPartOf(source), writeRels(it->second));
+        };
+        emitRelsOf("");
+        for (auto& entry : order) {
+            if (entry == kContentTypesName) continue;
+            if (isRelationshipsPart(entry)) {
+                auto it = relsets.find(lower(sourceOfRels(entry)));
+                if (it != relsets.end()) emit(entry, writeRels(it->second));
+                continue;
+            }
+            const Part* p = findPart(entry);
+            if (!p) continue;
+            emit(p->name, p->doc ? serialise(*p->doc) : p->bytes);
+        }
+        // Relationship sets created for parts that had none.
+        for (auto& [key, set] : relsets) {
+            std::string rn = relationshipsPartOf(key);
+            if (!written.count(lower(rn))) {
+                const Part* src = findPart(key);
+                emit(relationshipsPartOf(src ? src->name : key), writeRels(set));
+            }
+        }
+        return out;
+    }
+
+    RelSet& relsFor(std::string_view source) { return relsets[lower(source)]; }
+};
+
+// ---------------------------------------------------------------------------
+
+Package::Package() : impl_(std::make_unique<Impl>()) {}
+Package::Package(Package&&) noexcept = default;
+Package& Package::operator=(Package&&) noexcept = default;
+Package::~Package() = default;
+
+const PackageLimits& Package::limits() const { return impl_->limits; }
+const std::string& Package::displayName() const { return impl_->name; }
+void Package::setDisplayName(std::string name) { impl_->name = std::move(name); }
+
+bool Package::isRelationshipsPart(std::string_view name) {
+    if (name.size() < 11 || name.substr(name.size() - 5) != ".rels") return false;
+    auto slash = name.rfind('/');
+    std::string_view folder = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+    return folder == "_rels" || (folder.size() > 6 && folder.substr(folder.size() - 6) == "/_rels");
+}
+
+std::string Package::relationshipsPartOf(std::string_view sourcePart) {
+    if (sourcePart.empty()) return "_rels/.rels";
+    auto slash = sourcePart.rfind('/');
+    if (slash == std::string_view::npos) return "_rels/" + std::string(sourcePart) + ".rels";
+    return std::string(sourcePart.substr(0, slash)) + "/_rels/" + std::string(sourcePart.substr(slash + 1)) + ".rels";
+}
+
+Package Package::openFile(const std::string& path, const PackageLimits& limits) {
+    // Read no more than a package may hold; the zip itself is smaller than its content.
+    auto bytes = readFile(path, limits.maxTotalBytes + 1);
+    if (!bytes) {
+        if (!fileExists(path)) throw PackageError(path + ": the file does not exist");
+        throw PackageError(path + ": the file cannot be read or is too large");
+    }
+    return openBytes(*bytes, path, limits);
+}
+
+Package Package::openBytes(std::string_view bytes, const std::string& nameForMessages, const PackageLimits& limits) {
+    Package pkg;
+    Impl& im = *pkg.impl_;
+    im.limits = limits;
+    im.name = nameForMessages;
+
+    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xD0 &&
+        static_cast<unsigned char>(bytes[1]) == 0xCF && static_cast<unsigned char>(bytes[2]) == 0x11 &&
+        static_cast<unsigned char>(bytes[3]) == 0xE0)
+        im.fail("is a binary Word 97-2003 document (.doc), not a WordprocessingML package; "
+                "save it as .docx in a word processor first");
+    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
+        // The single-file XML form, possibly after a byte order mark or white space.
+        std::string_view head = bytes.substr(0, 4096);
+        if (head.find("<?xml") != std::string_view::npos || head.find("<pkg:package") != std::string_view::npos)
+            return openFlatXml(bytes, nameForMessages, limits);
+        im.fail("is not a WordprocessingML package (not a zip file)");
+    }
+
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+    if (!src) {
+        zip_error_fini(&zerr);
+        im.fail("cannot be read");
+    }
+    std::unique_ptr<zip_t, ZipCloser> za(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr));
+    if (!za) {
+        std::string why = zip_error_strerror(&zerr);
+        zip_source_free(src);
+        zip_error_fini(&zerr);
+        im.fail("is a damaged or truncated zip file (" + why + ")");
+    }
+    zip_error_fini(&zerr);
+
+    zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0) im.fail("is a damaged zip file");
+    if (static_cast<std::uint64_t>(count) > limits.maxEntries)
+        im.fail("holds " + std::to_string(count) + " entries, more than the " + std::to_string(limits.maxEntries) +
+                " a package may hold");
+
+    // Check every declared size before inflating anything.
+    std::uint64_t total = 0;
+    std::vector<zip_stat_t> stats(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t& st = stats[static_cast<std::size_t>(i)];
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            im.fail("is a damaged zip file (entry " + std::to_string(i) + ")");
+        std::string ename = st.name;
+        if (st.size > limits.maxEntryBytes)
+            im.fail("the part " + ename + " is larger than the " + std::to_string(limits.maxEntryBytes >> 20) +
+                    " MiB a part may hold");
+        total += st.size;
+        if (total > limits.maxTotalBytes)
+            im.fail("holds more than the " + std::to_string(limits.maxTotalBytes >> 20) +
+                    " MiB a package may hold uncompressed");
+        if (st.size > (1u << 20) &&
+            (st.comp_size == 0 || st.size / st.comp_size > limits.maxCompressionRatio))
+            im.fail("the part " + ename + " is compressed more than " + std::to_string(limits.maxCompressionRatio) +
+                    " to 1 (a zip bomb?)");
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            im.fail("the part " + ename + " is encrypted");
+    }
+
+    bool sawContentTypes = false;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_stat_t& st = stats[static_cast<std::size_t>(i)];
+        std::string ename = st.name;
+        if (ename.empty() || ename.back() == '/') continue;  // folder entries
+        zip_file_t* zf = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!zf) im.fail("the part " + ename + " cannot be read (" + zip_strerror(za.get()) + ")");
+        std::string data;
+        data.resize(static_cast<std::size_t>(st.size) + 1);
+        std::size_t got = 0;
+        bool bad = false;
+        while (got < data.size()) {
+            zip_int64_t r = zip_fread(zf, data.data() + got, data.size() - got);
+            if (r < 0) { bad = true; break; }
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        std::string why = bad ? zip_file_strerror(zf) : "";
+        zip_fclose(zf);
+        if (bad) im.fail("the part " + ename + " is damaged (" + why + ")");
+        if (got != st.size) im.fail("the part " + ename + " does not have the size its zip entry declares");
+        data.resize(got);
+        if (ename == kContentTypesName) sawContentTypes = true;
+        im.addEntry(ename, std::move(data));
+    }
+    im.checkStructure(sawContentTypes);
+    return pkg;
+}
+
+Package Package::openFlatXml(std::string_view bytes, const std::string& name, const PackageLimits& limits) {
+    Package pkg;
+    Impl& im = *pkg.impl_;
+    im.limits = limits;
+    im.name = name;
+    if (bytes.size() > limits.maxTotalBytes) im.fail("is larger than a package may be");
+    // Parts sit two levels below the root (pkg:part/pkg:xmlData).
+    if (xmlNestingDepth(bytes, limits.maxXmlDepth + 3) > limits.maxXmlDepth + 3)
+        im.fail("nests XML elements deeper than " + std::to_string(limits.maxXmlDepth) + " levels");
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size(), kParseFlags))
+        im.fail("is neither a zip package nor well-formed XML: not a WordprocessingML package");
+    auto root = doc.document_element();
+    std::string rootName = root.name();
+    auto colon = rootName.find(':');
+    std::string prefix = colon == std::string::npos ? "" : rootName.substr(0, colon + 1);
+    std::string local = colon == std::string::npos ? rootName : rootName.substr(colon + 1);
+    std::string nsAttr = prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+    if (local != "package" || std::string_view(root.attribute(nsAttr.c_str()).value()) != kFlatNs)
+        im.fail("is an XML file but not a single-file WordprocessingML package");
+
+    // The flat form gives each part its content type; the table is rebuilt
+    // with the usual defaults and an override per part.
+    im.defaults = {{"rels", kRelsContentType}, {"xml", "application/xml"}};
+    im.contentTypesDirty = true;
+    im.order.push_back(kContentTypesName);
+    std::uint64_t total = 0, entries = 0;
+    const std::string partTag = prefix + "part", nameAttr = prefix + "name", typeAttr = prefix + "contentType",
+                      xmlTag = prefix + "xmlData", binTag = prefix + "binaryData";
+    for (auto part : root.children(partTag.c_str())) {
+        std::string pn = stripSlash(part.attribute(nameAttr.c_str()).value());
+        std::string type = part.attribute(typeAttr.c_str()).value();
+        if (pn.empty() || pn == kContentTypesName) im.fail("has a part without a proper name");
+        if (++entries > limits.maxEntries) im.fail("holds more parts than a package may hold");
+        std::string data;
+        if (auto x = part.child(xmlTag.c_str())) {
+            data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+            for (auto c : x.children())
+                if (c.type() == pugi::node_element) data += serialiseNode(c);
+        } else if (auto b = part.child(binTag.c_str())) {
+            if (!base64Decode(b.text().get(), data)) im.fail("the part " + pn + " holds bad base64 data");
+        } else {
+            im.fail("the part " + pn + " has no data");
+        }
+        if (data.size() > limits.maxEntryBytes) im.fail("the part " + pn + " is larger than a part may be");
+        total += data.size();
+        if (total > limits.maxTotalBytes) im.fail("holds more than a package may hold");
+        if (!isRelationshipsPart(pn) && !type.empty() && im.defaultType(extensionOf(pn)) != type)
+            im.setOverride(pn, type);
+        im.addEntry(pn, std::move(data));
+    }
+    im.checkStructure(true);
+    return pkg;
+}
+
+std::string Package::saveBytes() const {
+    auto entries = impl_->entriesForSave();
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    zip_error_fini(&zerr);
+    if (!out) impl_->fail("cannot be written (out of memory)");
+    zip_source_keep(out);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, nullptr);
+    if (!za) {
+        zip_source_free(out);
+        impl_->fail("cannot be written");
+    }
+    auto abandon = [&](const std::string& why) {
+        zip_discard(za);
+        zip_source_free(out);
+        impl_->fail("cannot be written (" + why + ")");
+    };
+    for (auto& [entry, data] : entries) {
+        zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
+        if (!s) abandon(zip_strerror(za));
+        zip_int64_t idx = zip_file_add(za, entry.c_str(), s, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(s);
+            abandon(zip_strerror(za));
+        }
+        // Fixed time stamp: the same document gives the same bytes.
+        zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 315532800 + 86400, 0);
+        std::string ext = extensionOf(entry);
+        bool precompressed = ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "zip";
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), precompressed ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 precompressed ? 0 : 6);
+    }
+    if (zip_close(za) != 0) abandon(zip_strerror(za));
+    std::string result;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(out, &st) != 0 || zip_source_open(out) != 0) {
+        zip_source_free(out);
+        impl_->fail("cannot be written");
+    }
+    result.resize(static_cast<std::size_t>(st.size));
+    zip_int64_t got = zip_source_read(out, result.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) impl_->fail("cannot be written");
+    return result;
+}
+
+void Package::saveFile(const std::string& path) const {
+    std::string bytes = saveBytes();
+    try {
+        writeFileAtomic(path, bytes);
+    } catch (const std::exception& e) {
+        throw PackageError(path + ": cannot be saved (" + e.what() + ")");
+    }
+}
+
+std::string Package::saveFlatXml() const {
+    pugi::xml_document flat;
+    auto decl = flat.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("standalone") = "yes";
+    auto pi = flat.append_child(pugi::node_pi);
+    pi.set_name("mso-application");
+    pi.set_value("progid=\"Word.Document\"");
+    auto root = flat.append_child("pkg:package");
+    root.append_attribute("xmlns:pkg") = kFlatNs;
+
+    auto entries = impl_->entriesForSave();
+    for (auto& [entry, data] : entries) {
+        if (entry == kContentTypesName) continue;
+        std::string type = isRelationshipsPart(entry) ? std::string(kRelsContentType) : contentType(entry);
+        auto part = root.append_child("pkg:part");
+        part.append_attribute("pkg:name") = ("/" + entry).c_str();
+        part.append_attribute("pkg:contentType") = type.c_str();
+        bool written = false;
+        if (isXmlContentType(type)) {
+            const Impl::Part* p = impl_->findPart(entry);
+            if (p && p->doc) {
+                if (auto e = p->doc->document_element()) {
+                    part.append_child("pkg:xmlData").append_copy(e);
+                    written = true;
+                }
+            } else {
+                pugi::xml_document tmp;
+                if (xmlNestingDepth(data, impl_->limits.maxXmlDepth) <= impl_->limits.maxXmlDepth &&
+                    tmp.load_buffer(data.data(), data.size(), kParseFlags) && tmp.document_element()) {
+                    part.append_child("pkg:xmlData").append_copy(tmp.document_element());
+                    written = true;
+                }
+            }
+        }
+        if (!written) {
+            part.append_attribute("pkg:compression") = "store";
+            part.append_child("pkg:binaryData").text().set(base64Encode(data).c_str());
+        }
+    }
+    StringWriter w;
+    flat.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(w.out);
+}
+
+void Package::saveFlatXmlFile(const std::string& path) const {
+    std::string bytes = saveFlatXml();
+    try {
+        writeFileAtomic(path, bytes);
+    } catch (const std::exception& e) {
+        throw PackageError(path + ": cannot be saved (" + e.what() + ")");
+    }
+}
+
+bool Package::hasPart(std::string_view name) const { return impl_->findPart(name) != nullptr; }
+
+std::vector<std::string> Package::partNames() const {
+    std::vector<std::string> out;
+    for (auto& entry : impl_->order)
+        if (const Impl::Part* p = impl_->findPart(entry); p && p->name == entry) out.push_back(entry);
+    return out;
+}
+
+bool Package::isParsed(std::string_view name) const {
+    const Impl::Part* p = impl_->findPart(name);
+    return p && p->doc;
+}
+
+const std::string& Package::partBytes(std::string_view name) const {
+    const Impl::Part* p = impl_->findPart(name);
+    if (!p) impl_->fail("has no part " + std::string(name));
+    if (p->doc) p->bytes = serialise(*p->doc);
+    return p->bytes;
+}
+
+void Package::setPartBytes(const std::string& name, std::string bytes, const std::string& contentType) {
+    std::string pn = stripSlash(name);
+    if (pn.empty() || pn == kContentTypesName || isRelationshipsPart(pn))
+        impl_->fail("cannot hold a part named " + name);
+    Impl::Part* p = impl_->findPart(pn);
+    if (!p) {
+        Impl::Part np;
+        np.name = pn;
+        p = &impl_->parts.emplace(lower(pn), std::move(np)).first->second;
+        impl_->addOrder(pn);
+    }
+    p->bytes = std::move(bytes);
+    p->doc.reset();
+    if (!contentType.empty()) {
+        if (impl_->defaultType(extensionOf(pn)) == contentType) impl_->removeOverride(pn);
+        else impl_->setOverride(pn, contentType);
+    }
+}
+
+void Package::removePart(std::string_view name) {
+    Impl::Part* p = impl_->findPart(name);
+    if (!p) return;
+    std::string pn = p->name;
+    impl_->parts.erase(lower(pn));
+    impl_->order.erase(std::remove(impl_->order.begin(), impl_->order.end(), pn), impl_->order.end());
+    impl_->removeOverride(pn);
+    impl_->relsets.erase(lower(pn));
+    std::string rn = relationshipsPartOf(pn);
+    impl_->order.erase(std::remove(impl_->order.begin(), impl_->order.end(), rn), impl_->order.end());
+}
+
+pugi::xml_document& Package::xml(std::string_view name) {
+    Impl::Part* p = impl_->findPart(name);
+    if (!p) impl_->fail("has no part " + std::string(name));
+    if (!p->doc) {
+        impl_->checkDepth(p->bytes, p->name);
+        auto doc = std::make_unique<pugi::xml_document>();
+        auto res = doc->load_buffer(p->bytes.data(), p->bytes.size(), kParseFlags);
+        if (!res)
+            impl_->fail("the part " + p->name + " is not well-formed XML (" + res.description() + " at byte " +
+                        std::to_string(res.offset) + ")");
+        // pugixml writes UTF-8; a part that declared another encoding must say so.
+        auto decl = doc->first_child();
+        if (decl.type() == pugi::node_declaration) {
+            auto enc = decl.attribute("encoding");
+            if (enc && !equalsNoCase(enc.value(), "UTF-8")) enc.set_value("UTF-8");
+        }
+        p->doc = std::move(doc);
+    }
+    return *p->doc;
+}
+
+pugi::xml_document& Package::createXmlPart(const std::string& name, std::string_view xmlBytes,
+                                           const std::string& contentType) {
+    setPartBytes(name, std::string(xmlBytes), contentType);
+    return xml(stripSlash(name));
+}
+
+std::string Package::contentType(std::string_view name) const {
+    auto it = impl_->overrideIndex.find(lower(stripSlash(name)));
+    if (it != impl_->overrideIndex.end()) return impl_->overrides[it->second].type;
+    return impl_->defaultType(extensionOf(name));
+}
+
+void Package::setDefaultContentType(const std::string& extension, const std::string& contentType) {
+    std::string ext = lower(extension);
+    for (auto& [e, t] : impl_->defaults)
+        if (e == ext) {
+            if (t != contentType) {
+                t = contentType;
+                impl_->contentTypesDirty = true;
+            }
+            return;
+        }
+    impl_->defaults.emplace_back(ext, contentType);
+    impl_->contentTypesDirty = true;
+}
+
+std::vector<Relationship> Package::relationships(std::string_view sourcePart) const {
+    auto it = impl_->relsets.find(lower(sourcePart));
+    if (it == impl_->relsets.end()) return {};
+    return it->second.rels;
+}
+
+std::optional<Relationship> Package::relationship(std::string_view sourcePart, std::string_view id) const {
+    auto it = impl_->relsets.find(lower(sourcePart));
+    if (it == impl_->relsets.end()) return std::nullopt;
+    for (auto& r : it->second.rels)
+        if (r.id == id) return r;
+    return std::nullopt;
+}
+
+std::string Package::addRelationship(const std::string& sourcePart, const std::string& type, const std::string& target,
+                                     bool external) {
+    bool fresh = impl_->relsets.find(lower(sourcePart)) == impl_->relsets.end();
+    auto& set = impl_->relsFor(sourcePart);
+    if (fresh) impl_->addOrder(relationshipsPartOf(sourcePart));
+    if (set.nextNumber == 0) {
+        int highest = 0;
+        for (auto& r : set.rels) {
+            if (r.id.size() > 3 && r.id.compare(0, 3, "rId") == 0) {
+                int v = 0;
+                bool digits = r.id.size() < 12;
+                for (std::size_t k = 3; k < r.id.size() && digits; ++k) {
+                    if (r.id[k] < '0' || r.id[k] > '9') digits = false;
+                    else v = v * 10 + (r.id[k] - '0');
+                }
+                if (digits) highest = std::max(highest, v);
+            }
+        }
+        set.nextNumber = highest + 1;
+    }
+    std::string id;
+    for (;;) {
+        id = "rId" + std::to_string(set.nextNumber++);
+        bool used = false;
+        for (auto& r : set.rels)
+            if (r.id == id) { used = true; break; }
+        if (!used) break;
+    }
+    set.rels.push_back({id, type, target, external});
+    set.dirty = true;
+    return id;
+}
+
+void Package::removeRelationship(const std::string& sourcePart, const std::string& id) {
+    auto it = impl_->relsets.find(lower(sourcePart));
+    if (it == impl_->relsets.end()) return;
+    auto& rels = it->second.rels;
+    auto before = rels.size();
+    rels.erase(std::remove_if(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == id; }), rels.end());
+    if (rels.size() != before) it->second.dirty = true;
+}
+
+std::string Package::resolveTarget(std::string_view sourcePart, std::string_view target) {
+    auto hash = target.find('#');
+    if (hash != std::string_view::npos) target = target.substr(0, hash);
+    std::string path;
+    if (!target.empty() && target.front() == '/') {
+        path = std::string(target.substr(1));
+    } else {
+        auto slash = sourcePart.rfind('/');
+        if (slash != std::string_view::npos) path = std::string(sourcePart.substr(0, slash + 1));
+        path += target;
+    }
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::vector<std::string> segs;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string seg = path.substr(start, end - start);
+        if (seg == "..") {
+            if (!segs.empty()) segs.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segs.push_back(seg);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (auto& s : segs) {
+        if (!out.empty()) out += '/';
+        out += s;
+    }
+    return out;
+}
+
+std::string Package::relatedPart(std::string_view sourcePart, std::string_view type) const {
+    auto it = impl_->relsets.find(lower(sourcePart));
+    if (it == impl_->relsets.end()) return {};
+    for (auto& r : it->second.rels)
+        if (r.type == type && !r.external) {
+            std::string p = resolveTarget(sourcePart, r.target);
+            if (const Impl::Part* part = impl_->findPart(p)) return part->name;
+            return p;
+        }
+    return {};
+}
+
+std::string Package::mainDocumentPart() const {
+    std::string p = relatedPart("", rel::kOfficeDocument);
+    return p.empty() ? std::string("word/document.xml") : p;
+}
+
+std::string Package::freePartName(std::string_view pattern) const {
+    std::string pat(pattern);
+    auto pos = pat.find("%d");
+    if (pos == std::string::npos) return pat;
+    int& next = impl_->freeNameNext[lower(pat)];
+    if (next < 1) next = 1;
+    for (;; ++next) {
+        std::string name = pat.substr(0, pos) + std::to_string(next) + pat.substr(pos + 2);
+        if (!impl_->findPart(name) && !impl_->relsets.count(lower(name))) {
+            ++next;
+            return name;
+        }
+    }
+}
+
+} // namespace bb::wp
