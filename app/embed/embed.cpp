@@ -18,15 +18,15 @@ int main(int argc, char** argv) {
            "namespace bb::embedded {\nnamespace {\n";
     std::vector<std::string> names;
     for (int i = 2; i < argc; ++i) {
-        std::string spec = argv[i];
-        auto eq = spec.find('=');
+        std::string entry = argv[i];
+        auto eq = entry.find('=');
         if (eq == std::string::npos) {
             std::fprintf(stderr, "bidbook-embed: expected NAME=FILE, got %s\n", argv[i]);
             return 2;
         }
-        std::ifstream in(spec.substr(eq + 1), std::ios::binary);
+        std::ifstream in(entry.substr(eq + 1), std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "bidbook-embed: cannot read %s\n", spec.substr(eq + 1).c_str());
+            std::fprintf(stderr, "bidbook-embed: cannot read %s\n", entry.substr(eq + 1).c_str());
             return 1;
         }
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
             out << static_cast<unsigned>(static_cast<unsigned char>(bytes[k])) << ",";
         }
         out << "0};\n";
-        names.push_back(spec.substr(0, eq) + "\", data" + std::to_string(names.size()) + ", " +
+        names.push_back(entry.substr(0, eq) + "\", data" + std::to_string(names.size()) + ", " +
                         std::to_string(bytes.size()));
     }
     out << "} // namespace\n\nconst std::vector<File>& files() {\n    static const std::vector<File> all = {\n";
