@@ -3,6 +3,7 @@
 #include "common/file_util.h"
 #include "common/program_folder.h"
 #include "layout/embedded_files.h"
+#include "word/style_sets.h"
 
 #include <algorithm>
 
@@ -48,6 +49,13 @@ LayoutReport layoutProgramFolder(const std::string& folderIn) {
         makeFolders(folderOf(folder + name));
         writeFileAtomic(folder + name, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
         report.created.push_back(name);
+    }
+    // The style sets and start documents are made by our own generator.
+    const std::string styleFolder = folder + names::kStyleFolder;
+    auto madeStyles = word::writeStyleSets(styleFolder);
+    for (const std::string& name : word::styleFolderFiles()) {
+        bool made = std::find(madeStyles.begin(), madeStyles.end(), name) != madeStyles.end();
+        (made ? report.created : report.kept).push_back(names::kStyleFolder + name);
     }
     return report;
 }
