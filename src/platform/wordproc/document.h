@@ -1,0 +1,120 @@
+// One open document of the engine: its package, its main story, the live
+// ranges that follow edits, bookmarks, and the saved flag. The automation
+// objects (objects.h) are thin handles over this model.
+#pragma once
+
+#include "platform/wordproc/package.h"
+#include "platform/wordproc/story.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bb::wp {
+
+class Importer;
+
+// A range that stays on the same text when text before it changes.
+struct LiveRange {
+    Pos start = 0;
+    Pos end = 0;
+};
+
+// What changed, in positions before the change, for views of the document.
+struct ChangeEvent {
+    Pos at = 0;        // first position touched
+    Pos removed = 0;   // positions removed there
+    Pos inserted = 0;  // positions inserted there
+};
+
+struct BookmarkInfo {
+    std::string name;
+    pugi::xml_node start;  // w:bookmarkStart
+    pugi::xml_node end;    // w:bookmarkEnd (may be missing in a damaged file)
+};
+
+class DocumentModel {
+public:
+    // Takes the package over; `fullName` is what Document.FullName answers.
+    DocumentModel(Package package, std::string fullName);
+    ~DocumentModel();
+    DocumentModel(const DocumentModel&) = delete;
+    DocumentModel& operator=(const DocumentModel&) = delete;
+
+    Package& package() { return package_; }
+    Story& story() { return *story_; }
+    const std::string& fullName() const { return fullName_; }
+    void setFullName(std::string name) { fullName_ = std::move(name); }
+    bool saved() const { return saved_; }
+    void setSaved(bool saved) { saved_ = saved; }
+    // Grows with every edit; caches compare it.
+    std::uint64_t version() const { return version_; }
+
+    // A range registered to follow edits while the pointer lives.
+    std::shared_ptr<LiveRange> track(Pos start, Pos end);
+    // Clips a pair of positions to the story as Word does.
+    void clip(Pos& start, Pos& end);
+
+    // Edits. The range `r` (tracked or not) ends up as Word leaves it.
+    void setText(LiveRange& r, std::string_view utf8);  // r spans the new text
+    void remove(LiveRange& r);                            // r collapses to its start
+    void insertText(LiveRange& r, std::string_view utf8); // at r.start; r collapses after the text
+    void insertParagraphAfter(LiveRange& r);              // r grows by the new mark
+    // Inserts the body of another package at r (replacing r's text), as
+    // InsertFile and Paste do; r spans what was inserted.
+    void insertPackage(LiveRange& r, Package& source);
+    void insertFile(LiveRange& r, const std::string& path);
+    // A package holding a copy of this document with only r's content: the
+    // engine's clipboard form of a range.
+    Package copyRange(const LiveRange& r);
+    // Paragraph styles (by style id) on every paragraph r touches.
+    void setParagraphStyle(const LiveRange& r, const std::string& styleId);
+    // A character style on the runs of r (splitting runs at its ends).
+    void setCharacterStyle(const LiveRange& r, const std::string& styleId);
+
+    // Bookmarks of the main story, hidden ones ("_…") left out, in name order.
+    const std::vector<BookmarkInfo>& bookmarks();
+    // In position order, those lying inside [start, end].
+    std::vector<BookmarkInfo> bookmarksIn(Pos start, Pos end);
+    const BookmarkInfo* findBookmark(const std::string& name);
+    Span bookmarkSpan(const BookmarkInfo& b);
+    // Adds (or moves) a bookmark; raises std::invalid_argument for a bad name.
+    void addBookmark(const std::string& name, Pos start, Pos end);
+    void deleteBookmark(const std::string& name);
+
+    // Outline level 1–9, 10 for body text, from direct formatting and the style chain.
+    int outlineLevel(pugi::xml_node para);
+    // The id of the style with this w:styleId or name; "" if none.
+    pugi::xml_node styleById(const std::string& styleId);
+
+    // Observers of edits (the container's view).
+    using Listener = std::function<void(const ChangeEvent&)>;
+    int addListener(Listener fn);
+    void removeListener(int id);
+
+    // Called after the XML of the story was changed directly.
+    void storyChanged();
+
+private:
+    void shiftInsert(Pos at, Pos len, const LiveRange* except);
+    void shiftRemove(const std::vector<Piece>& pieces, const LiveRange* except);
+    void touched(const ChangeEvent& e);
+    void splitRunsAt(Pos pos);
+    static std::string nextStyleOf(void* self, const std::string& styleId);
+
+    Package package_;
+    std::string fullName_;
+    std::unique_ptr<Story> story_;
+    std::vector<std::weak_ptr<LiveRange>> ranges_;
+    bool saved_ = true;
+    std::uint64_t version_ = 0;
+    std::uint64_t bookmarksVersion_ = ~0ull;
+    std::vector<BookmarkInfo> bookmarks_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListener_ = 1;
+    std::unique_ptr<Importer> importer_;
+    bool importerStale_ = false;
+};
+
+} // namespace bb::wp

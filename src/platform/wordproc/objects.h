@@ -1,0 +1,88 @@
+// The automation objects of the engine, as Word's object model names them:
+// Application, Documents, Document, Range, Selection, Paragraphs, Tables,
+// Bookmarks, Words, Options. Each is a handle over a DocumentModel; members
+// are reached by name through Object::invoke (automation.h).
+#pragma once
+
+#include "platform/wordproc/automation.h"
+#include "platform/wordproc/document.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bb::wp {
+
+class DocumentObject;
+
+class Application : public Object {
+public:
+    static std::shared_ptr<Application> create();
+    std::string typeName() const override { return "Application"; }
+
+    // Documents.Open: the document is bound to its file (FullName is the path).
+    std::shared_ptr<DocumentObject> openDocument(const std::string& path);
+    // Takes a document model in (an embedded copy made by a container).
+    std::shared_ptr<DocumentObject> adopt(std::shared_ptr<DocumentModel> model);
+    void close(const DocumentObject* doc);
+    std::shared_ptr<DocumentObject> activeDocument() const;
+    void activate(const std::shared_ptr<DocumentObject>& doc);
+    const std::vector<std::shared_ptr<DocumentObject>>& documents() const { return documents_; }
+    ObjectPtr selection();
+    bool quitCalled() const { return quit_; }
+
+    bool checkSpelling = true;
+    bool checkGrammar = true;
+    bool visible = false;
+
+protected:
+    bool dispatch(const std::string& lowerName, CallKind kind, const Args& args, Variant& result) override;
+
+private:
+    std::vector<std::shared_ptr<DocumentObject>> documents_;
+    std::weak_ptr<DocumentObject> active_;
+    ObjectPtr selection_;
+    bool quit_ = false;
+};
+
+class DocumentObject : public Object {
+public:
+    DocumentObject(std::shared_ptr<DocumentModel> model, std::weak_ptr<Application> app);
+    std::string typeName() const override { return "Document"; }
+
+    DocumentModel& model() { return *model_; }
+    const std::shared_ptr<DocumentModel>& modelPtr() const { return model_; }
+    std::shared_ptr<Application> application() const { return app_.lock(); }
+    // The document's selection (the insertion point of its window).
+    const std::shared_ptr<LiveRange>& selection() const { return selection_; }
+    ObjectPtr range(Pos start, Pos end);
+
+    // Saves as Word does: format 0 a .docx package whatever the extension,
+    // 11 the single-file XML form. The document then carries the new name.
+    void saveAs(const std::string& path, int format);
+
+protected:
+    bool dispatch(const std::string& lowerName, CallKind kind, const Args& args, Variant& result) override;
+
+private:
+    std::shared_ptr<DocumentModel> model_;
+    std::weak_ptr<Application> app_;
+    std::shared_ptr<LiveRange> selection_;
+};
+
+// Word's segmentation of a stretch of text into words (Range.Words): a word
+// with the spaces after it, every punctuation mark and paragraph mark on its
+// own, Chinese split into dictionary words. `text` has one unit per position;
+// the spans are offsets into it.
+std::vector<Span> segmentWords(const std::u16string& text);
+
+// The engine's clipboard: a package holding the copied content.
+void setClipboard(std::shared_ptr<Package> content);
+std::shared_ptr<Package> clipboard();
+
+// Opens a document file as an embedded copy: read into memory, bound to no
+// file, so nothing reaches the file unless saved explicitly.
+std::shared_ptr<DocumentModel> loadEmbeddedCopy(const std::string& path);
+std::shared_ptr<DocumentModel> loadFromBytes(const std::string& bytes, const std::string& name);
+
+} // namespace bb::wp
