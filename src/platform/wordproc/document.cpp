@@ -144,9 +144,11 @@ void DocumentModel::setText(LiveRange& r, std::string_view utf8) {
     // the old text, then the old text goes; a bookmark wholly replaced goes too.
     Pos a = r.start, b = r.end;
     story_->removeBookmarksWithin(a, b);
-    Pos len = story_->insertText(b, utf8, true);
-    shiftInsert(b, len, &r);
-    std::vector<Piece> pieces = story_->remove(a, b);
+    // The final paragraph mark stays; text for a range that holds it goes before it.
+    Pos at = std::min(b, story_->length() - 1);
+    Pos len = story_->insertText(at, utf8, true);
+    shiftInsert(at, len, &r);
+    std::vector<Piece> pieces = story_->remove(a, at);
     shiftRemove(pieces, &r);
     Pos removed = 0;
     for (auto& p : pieces) removed += p.second - p.first;
