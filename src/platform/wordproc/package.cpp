@@ -888,6 +888,44 @@ std::string Package::addRelationship(const std::string& sourcePart, const std::s
     return id;
 }
 
+void Package::addRelationshipWithId(const std::string& sourcePart, const std::string& id, const std::string& type,
+                                    const std::string& target, bool external) {
+    bool fresh = impl_->relsets.find(lower(sourcePart)) == impl_->relsets.end();
+    auto& set = impl_->relsFor(sourcePart);
+    if (fresh) impl_->addOrder(relationshipsPartOf(sourcePart));
+    for (auto& r : set.rels)
+        if (r.id == id) impl_->fail("the relationship " + id + " of " + sourcePart + " exists already");
+    set.rels.push_back({id, type, target, external});
+    set.nextNumber = 0;
+    set.dirty = true;
+}
+
+std::string Package::relativeTarget(std::string_view sourcePart, std::string_view partName) {
+    auto split = [](std::string_view s) {
+        std::vector<std::string_view> out;
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            auto end = s.find('/', start);
+            if (end == std::string_view::npos) end = s.size();
+            if (end > start) out.push_back(s.substr(start, end - start));
+            start = end + 1;
+        }
+        return out;
+    };
+    auto from = split(sourcePart);
+    if (!from.empty()) from.pop_back();  // the folder of the source
+    auto to = split(partName);
+    std::size_t common = 0;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+    std::string out;
+    for (std::size_t k = common; k < from.size(); ++k) out += "../";
+    for (std::size_t k = common; k < to.size(); ++k) {
+        out += to[k];
+        if (k + 1 < to.size()) out += '/';
+    }
+    return out;
+}
+
 void Package::removeRelationship(const std::string& sourcePart, const std::string& id) {
     auto it = impl_->relsets.find(lower(sourcePart));
     if (it == impl_->relsets.end()) return;

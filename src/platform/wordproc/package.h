@@ -87,7 +87,14 @@ public:
     // Adds a relationship with a new id unique within the source; returns the id.
     std::string addRelationship(const std::string& sourcePart, const std::string& type, const std::string& target,
                                 bool external = false);
+    // Adds a relationship under a given id (a part copied with its own
+    // relationships keeps their ids); raises PackageError when the id is taken.
+    void addRelationshipWithId(const std::string& sourcePart, const std::string& id, const std::string& type,
+                               const std::string& target, bool external = false);
     void removeRelationship(const std::string& sourcePart, const std::string& id);
+    // The target to write in a relationship of `sourcePart` that points to
+    // `partName` ("../embeddings/x.xlsx" from "word/charts/chart1.xml").
+    static std::string relativeTarget(std::string_view sourcePart, std::string_view partName);
     // The absolute part name a relationship's target points to.
     static std::string resolveTarget(std::string_view sourcePart, std::string_view target);
     // The first part the source points to with this type, or "".

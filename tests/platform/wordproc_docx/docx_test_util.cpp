@@ -100,6 +100,11 @@ std::map<std::string, bool> validate(const std::vector<std::string>& files) {
     return result;
 }
 
+const std::map<std::string, bool>& corpusValidity() {
+    static const std::map<std::string, bool> result = validate(corpusFiles());
+    return result;
+}
+
 namespace {
 
 void collectText(const pugi::xml_node& n, std::string& out) {

@@ -22,6 +22,8 @@ std::string canonicalXml(const pugi::xml_node& node);
 // Runs tests/data/tools/ooxml-validate on the files; the result maps each file
 // to true when it is valid. Empty when the tool could not run.
 std::map<std::string, bool> validate(const std::vector<std::string>& files);
+// validate(corpusFiles()), run once per test program.
+const std::map<std::string, bool>& corpusValidity();
 
 // The text of a WordprocessingML story: every w:t, a newline per w:p.
 std::string storyText(const pugi::xml_node& root);

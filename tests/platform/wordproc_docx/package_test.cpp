@@ -47,7 +47,7 @@ void expectSamePackage(Package& a, Package& b, const std::string& what) {
 
 TEST(Package, CorpusRoundTripKeepsEveryPartAndValidates) {
     TempDir tmp;
-    std::vector<std::string> originals, saved, all;
+    std::vector<std::string> originals, saved;
     int i = 0;
     for (auto& path : corpusFiles()) {
         SCOPED_TRACE(path);
@@ -72,13 +72,12 @@ TEST(Package, CorpusRoundTripKeepsEveryPartAndValidates) {
         saved.push_back(out);
     }
     ASSERT_GE(originals.size(), 100u);
-    all = originals;
-    all.insert(all.end(), saved.begin(), saved.end());
-    auto valid = validate(all);
-    ASSERT_FALSE(valid.empty()) << "ooxml-validate did not run";
+    const auto& corpus = corpusValidity();
+    auto valid = validate(saved);
+    ASSERT_FALSE(valid.empty() || corpus.empty()) << "ooxml-validate did not run";
     int checked = 0;
     for (std::size_t k = 0; k < originals.size(); ++k) {
-        if (!valid[originals[k]]) continue;
+        if (!corpus.at(originals[k])) continue;
         ++checked;
         EXPECT_TRUE(valid[saved[k]]) << originals[k] << " valid, its round trip is not";
     }
