@@ -248,16 +248,15 @@ const std::vector<BookmarkInfo>& DocumentModel::bookmarks() {
 }
 
 std::vector<BookmarkInfo> DocumentModel::bookmarksIn(Pos start, Pos end) {
-    std::vector<std::pair<Span, BookmarkInfo>> found;
-    for (const BookmarkInfo& b : bookmarks()) {
-        Span s = bookmarkSpan(b);
-        if (s.start >= start && s.end <= end) found.emplace_back(s, b);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-        return x.first.start != y.first.start ? x.first.start < y.first.start : x.first.end < y.first.end;
+    auto spots = story_->bookmarksIn(start, end);
+    std::stable_sort(spots.begin(), spots.end(), [](const auto& x, const auto& y) {
+        return x.s != y.s ? x.s < y.s : x.e < y.e;
     });
     std::vector<BookmarkInfo> out;
-    for (auto& f : found) out.push_back(f.second);
+    for (const auto& b : spots) {
+        std::string name = b.start.attribute("w:name").value();
+        if (!name.empty() && name[0] != '_') out.push_back({name, b.start, b.end});
+    }
     return out;
 }
 

@@ -1022,6 +1022,35 @@ pugi::xml_node Story::insertMarker(Pos pos, const char* name) {
     return insertAt(pt, name);
 }
 
+std::vector<Story::BookmarkSpot> Story::bookmarksIn(Pos a, Pos b) {
+    struct V : Visitor {
+        Pos a, b;
+        std::unordered_map<std::string, std::pair<pugi::xml_node, Pos>> starts;
+        std::vector<BookmarkSpot> out;
+        bool enter(pugi::xml_node n, Kind, Pos pos) {
+            if (pos > b) return false;
+            if (isName(n, "w:bookmarkStart")) {
+                if (pos >= a) starts[n.attribute("w:id").value()] = {n, pos};
+            } else if (isName(n, "w:bookmarkEnd")) {
+                auto it = starts.find(n.attribute("w:id").value());
+                if (it != starts.end()) out.push_back({it->second.first, n, it->second.second, pos});
+            }
+            return true;
+        }
+    } v;
+    v.a = a;
+    v.b = b;
+    if (entries_.empty()) return {};
+    std::size_t i = entryAtPos(a);
+    while (i > 0 && entries_[i - 1].len == 0) --i;  // markers between blocks
+    for (; i < entries_.size(); ++i) {
+        Pos pos = entryStart(i);
+        if (pos > b) break;
+        if (!walk(entries_[i].node, pos, v)) break;
+    }
+    return std::move(v.out);
+}
+
 void Story::removeMarker(pugi::xml_node marker) {
     if (!marker || !marker.parent()) return;
     if (marker.parent() == body_) {

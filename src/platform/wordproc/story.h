@@ -84,6 +84,13 @@ public:
     std::pair<Pos, Pos> insertBlocks(Pos pos, pugi::xml_node source);
     // Puts a marker element (bookmarkStart/End) at a position.
     pugi::xml_node insertMarker(Pos pos, const char* name);
+    // Bookmarks (start and end markers with their positions) lying in [a, b],
+    // found by walking only that stretch of the story.
+    struct BookmarkSpot {
+        pugi::xml_node start, end;
+        Pos s = 0, e = 0;
+    };
+    std::vector<BookmarkSpot> bookmarksIn(Pos a, Pos b);
     // Removes a marker element put into the story (a bookmark's start or end).
     void removeMarker(pugi::xml_node marker);
     // The runs that hold the characters of [a, b), split at both ends.
