@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace bb::store::test {
+namespace bb::test {
 
 class Bytes {
 public:
@@ -44,4 +44,4 @@ private:
     ByteWriter w_;
 };
 
-} // namespace bb::store::test
+} // namespace bb::test
