@@ -234,6 +234,34 @@ public:
         return result;
     }
 
+    // The organizer's copy of one style (see copyStyleInto).
+    std::string replaceStyle(const std::string& srcId) {
+        setupStyles();
+        setupNumbering();
+        auto it = srcStyleById_.find(srcId);
+        if (it == srcStyleById_.end()) throw PackageError(src_.displayName() + ": has no style " + srcId);
+        pugi::xml_node style = it->second;
+        std::string name = asciiLower(style.child("w:name") ? attr(style.child("w:name"), "w:val") : srcId);
+        auto byName = tgtIdByName_.find(name);
+        if (byName == tgtIdByName_.end()) return mapStyle(srcId);
+        std::string tid = byName->second;
+        styleMap_[srcId] = tid;
+        pugi::xml_node old = tgtStyles_.find_child_by_attribute("w:style", "w:styleId", tid.c_str());
+        bool wasDefault = old.attribute("w:default").as_bool();
+        mergeNamespaces(srcStyles_, tgtStyles_);
+        auto copy = tgtStyles_.insert_copy_after(style, old);
+        tgtStyles_.remove_child(old);
+        setAttr(copy, "w:styleId", tid);
+        copy.remove_attribute("w:default");
+        if (wasDefault) copy.prepend_attribute("w:default") = "1";
+        for (const char* ref : {"w:basedOn", "w:link", "w:next"})
+            if (auto c = copy.child(ref)) setAttr(c, "w:val", mapStyle(attr(c, "w:val")));
+        forEachElement(copy, [&](pugi::xml_node n) {
+            if (std::string_view(n.name()) == "w:numId") setAttr(n, "w:val", mapNum(attr(n, "w:val")));
+        });
+        return tid;
+    }
+
 private:
     struct Notes {
         const char* relType;
@@ -694,6 +722,12 @@ ImportedBody Importer::importBody(Package& source) {
 void Importer::append(Package& source) {
     ImportedBody imported = importBody(source);
     appendFragment(state_->target, imported);
+}
+
+std::string copyStyleInto(Package& target, Package& source, const std::string& sourceStyleId) {
+    ImportIndex index(target);
+    Import one(target, source, index);
+    return one.replaceStyle(sourceStyleId);
 }
 
 ImportedBody importBody(Package& target, Package& source) {

@@ -41,6 +41,14 @@ ImportedBody importBody(Package& target, Package& source);
 // w:sectPr.
 void appendDocument(Package& target, Package& source);
 
+// Copies one style definition of the source into the target as Word's
+// Organizer does: a target style of the same name is replaced (keeping its
+// styleId, so what uses it now shows the copied definition), a missing one is
+// added; the styles it is based on, linked to or followed by are taken from
+// the target when it has them by name and copied otherwise; its list
+// definition comes along with new ids. Returns the style's id in the target.
+std::string copyStyleInto(Package& target, Package& source, const std::string& sourceStyleId);
+
 struct ImportIndex;
 
 // For a run of insertions into one target: scans the target's stories once
