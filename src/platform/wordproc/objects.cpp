@@ -1,4 +1,6 @@
 #include "platform/wordproc/objects.h"
+#include "platform/wordproc/layout_objects.h"
+#include "platform/wordproc/sections.h"
 
 #include "common/file_util.h"
 #include "platform/wordproc/style_adapter.h"
@@ -536,6 +538,10 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
         t.method("InsertBreak", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 1, "InsertBreak");
             std::int32_t type = argIntOr(a, 0, 7);
+            if (type == 2) {  // a section break, next page
+                guarded([&] { insertSectionBreak(self.model(), self.span()); });
+                return {};
+            }
             const char* ch = type == 7 ? "\f" : type == 6 ? "\v" : nullptr;
             if (!ch) throw AutomationError("this kind of break is not supported");
             guarded([&] { self.model().insertText(self.span(), ch); });
@@ -621,7 +627,9 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
         });
         return t;
     }();
-    return table.dispatch(*this, lowerName, kind, args, result);
+    if (table.dispatch(*this, lowerName, kind, args, result)) return true;
+    return dispatchRangeLayout(docPtr(), std::shared_ptr<LiveRange>(shared_from_this(), &span()), lowerName, kind,
+                               args, result);
 }
 
 bool SelectionObject::dispatch(const std::string& lowerName, CallKind kind, const Args& args, Variant& result) {
@@ -780,7 +788,8 @@ bool Application::dispatch(const std::string& lowerName, CallKind kind, const Ar
         });
         return t;
     }();
-    return table.dispatch(*this, lowerName, kind, args, result);
+    if (table.dispatch(*this, lowerName, kind, args, result)) return true;
+    return dispatchApplicationLayout(*this, lowerName, kind, args, result);
 }
 
 // ---------------------------------------------------------------- Document
@@ -872,7 +881,9 @@ bool DocumentObject::dispatch(const std::string& lowerName, CallKind kind, const
         });
         return t;
     }();
-    return table.dispatch(*this, lowerName, kind, args, result);
+    if (table.dispatch(*this, lowerName, kind, args, result)) return true;
+    return dispatchDocumentLayout(std::static_pointer_cast<DocumentObject>(shared_from_this()), lowerName, kind, args,
+                                  result);
 }
 
 // ---------------------------------------------------------------- clipboard and loading
