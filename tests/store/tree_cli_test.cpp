@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace bb {
@@ -21,8 +22,11 @@ struct CliRun {
 };
 
 CliRun cli(const test::TempDir& dir, const std::string& args) {
+    // BB_BIN when set; otherwise the folder of this test, where the build puts
+    // every executable.
     const char* bin = std::getenv("BB_BIN");
-    std::string exe = std::string(bin ? bin : ".") + "/bidbook-cli";
+    std::string folder = bin && *bin ? withSeparator(bin) : folderOf(std::filesystem::read_symlink("/proc/self/exe").string());
+    std::string exe = folder + "bidbook-cli";
     std::string cmd = exe + " " + args + " >" + dir / "out.txt" + " 2>" + dir / "err.txt";
     int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readFile(dir / "out.txt").value_or(""),
