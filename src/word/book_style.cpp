@@ -7,6 +7,8 @@
 #include "common/file_util.h"
 #include "common/ini.h"
 #include "common/program_folder.h"
+#include "word/ole_word_command.h"
+#include "word/qm_variant.h"
 
 namespace bb::word {
 
@@ -142,6 +144,22 @@ std::string TBookStyle::StartDocumentPath() const {
         if (!fileExists(path)) path = folder + "style1.dot";
     }
     return path;
+}
+
+void TBookStyle::ApplyBodyAndTableStyles(const TQmVariant& range) const {
+    TOleWordCommand cmd;
+    if (bodyStyle != 0 && tableStyle == 0 && GetProp(GetProp(range, "Tables"), "Count").toInt() > 0) {
+        // Tables keep their styles: only paragraphs outside them are reset.
+        TQmVariant paragraphs = GetProp(range, "Paragraphs");
+        const int count = GetProp(paragraphs, "Count").toInt();
+        for (int i = 1; i <= count; ++i) {
+            TQmVariant p = GetProp(GetPropAt(paragraphs, "Item", i), "Range");
+            if (!GetPropAt(p, "Information", 12).toBool()) cmd.ResetRangeStyle(p, bodyStyle);
+        }
+        return;
+    }
+    cmd.ResetRangeStyle(range, bodyStyle);
+    cmd.SetTableStyles(range, tableStyle);
 }
 
 } // namespace bb::word
