@@ -382,6 +382,12 @@ struct Package::Impl {
             addOrder(entryName);
             return;
         }
+        // Part names are URIs below the package root; a name that climbs out
+        // of it or is absolute could hurt whoever unpacks what we write back.
+        if (entryName.front() == '/' || entryName.find('\\') != std::string::npos ||
+            entryName.find("../") != std::string::npos || entryName.find("/..") != std::string::npos ||
+            entryName == "..")
+            fail("has a part with an invalid name (" + entryName + ")");
         std::string key = lower(entryName);
         if (parts.count(key)) fail("the part " + entryName + " occurs twice");
         Part p;

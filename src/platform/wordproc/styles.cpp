@@ -445,7 +445,7 @@ std::vector<pugi::xml_node> styleParagraphChain(Package& pkg, std::string_view s
     return out;
 }
 
-void copyStyleByName(Package& from, Package& to, const std::string& styleName) {
+void organizerCopyStyle(Package& from, Package& to, const std::string& styleName) {
     pugi::xml_node s = findStyle(from, styleName);
     if (!s) throw AutomationError("the style " + styleName + " does not exist in " + from.displayName());
     copyStyleInto(to, from, s.attribute("w:styleId").value());
@@ -454,7 +454,7 @@ void copyStyleByName(Package& from, Package& to, const std::string& styleName) {
 void organizerCopy(const std::string& sourcePath, const std::string& targetPath, const std::string& styleName) {
     Package from = Package::openFile(sourcePath);
     Package to = Package::openFile(targetPath);
-    copyStyleByName(from, to, styleName);
+    organizerCopyStyle(from, to, styleName);
     to.saveFile(targetPath);
 }
 

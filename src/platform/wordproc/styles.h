@@ -65,7 +65,7 @@ std::vector<pugi::xml_node> styleParagraphChain(Package& pkg, std::string_view s
 // or AutomationError (no such style).
 void organizerCopy(const std::string& sourcePath, const std::string& targetPath, const std::string& styleName);
 // The same between packages held in memory.
-void copyStyleByName(Package& from, Package& to, const std::string& styleName);
+void organizerCopyStyle(Package& from, Package& to, const std::string& styleName);
 
 // Document.Styles and one Style, over a package a document holds (an aliasing
 // shared_ptr into the document model serves). `onChange` runs after every

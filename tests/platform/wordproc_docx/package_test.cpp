@@ -210,6 +210,8 @@ TEST(Package, RefusesWhatIsNotAPackageQuickly) {
          makeZip({{"[Content_Types].xml", "<Types/>", false}, {"word/document.xml", zeros, true, 100}}),
          "size"},
         {"XML that is not a package", "<?xml version=\"1.0\"?><root/>", "not a single-file"},
+        {"part name climbing out", makeZip({{"[Content_Types].xml", "<Types/>", false}, {"../../evil.xml", "x", false}}),
+         "invalid name"},
     };
     // A part declared far larger than a part may be.
     cases.push_back({"huge part", makeZip({{"[Content_Types].xml", "<Types/>", false},
