@@ -3,6 +3,7 @@
 #include "common/file_util.h"
 #include "common/program_folder.h"
 #include "layout/embedded_files.h"
+#include "people/default_libraries.h"
 #include "word/style_sets.h"
 
 #include <algorithm>
@@ -57,6 +58,8 @@ LayoutReport layoutProgramFolder(const std::string& folderIn) {
         bool made = std::find(madeStyles.begin(), madeStyles.end(), name) != madeStyles.end();
         (made ? report.created : report.kept).push_back(names::kStyleFolder + name);
     }
+    // The template library, the catalogs, the user library and the export seed.
+    for (std::string& name : layoutDefaultLibraries(folder)) report.created.push_back(std::move(name));
     return report;
 }
 

@@ -44,15 +44,6 @@ private:
     bool tty_;
 };
 
-const char* iconWord(MessageIcon icon) {
-    switch (icon) {
-    case MessageIcon::Warning: return "warning";
-    case MessageIcon::Error: return "error";
-    case MessageIcon::Question: return "question";
-    default: return "info";
-    }
-}
-
 } // namespace
 
 TerminalUi::TerminalUi(bool assumeYes) : interactive_(isatty(0) && isatty(2)), assumeYes_(assumeYes) {}
@@ -60,7 +51,9 @@ TerminalUi::TerminalUi(bool assumeYes) : interactive_(isatty(0) && isatty(2)), a
 void TerminalUi::requestStop() { stopRequested = true; }
 
 void TerminalUi::message(const std::string& text, const std::string& caption, MessageIcon icon) {
-    std::cerr << caption << " (" << iconWord(icon) << "): " << text << "\n";
+    // The caption already says what kind of message it is; the icon adds
+    // nothing on a terminal except for errors.
+    std::cerr << caption << (icon == MessageIcon::Error ? " (error)" : "") << ": " << text << "\n";
 }
 
 Answer TerminalUi::question(const std::string& text, const std::string& caption, Buttons buttons,
