@@ -2,7 +2,7 @@
 
 #include "support/temp_dir.h"
 
-#include <zlib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -136,18 +136,50 @@ std::size_t countElements(const pugi::xml_node& root, const char* name) {
 }
 
 std::string deflateRaw(const std::string& data) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out;
-    out.resize(deflateBound(&zs, data.size()));
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
+    // libzip deflates an entry; its compressed bytes are the raw stream.
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_source_keep(out);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &err);
+    zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
+    zip_int64_t idx = zip_file_add(za, "x", s, 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 9);
+    zip_close(za);
+    std::string zipped;
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    zip_source_open(out);
+    zipped.resize(st.size);
+    zip_source_read(out, zipped.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&err);
+    zip_source_t* in = zip_source_buffer_create(zipped.data(), zipped.size(), 0, &err);
+    zip_t* zr = zip_open_from_source(in, ZIP_RDONLY, &err);
+    zip_stat_t est;
+    zip_stat_index(zr, 0, 0, &est);
+    zip_file_t* zf = zip_fopen_index(zr, 0, ZIP_FL_COMPRESSED);
+    std::string raw(est.comp_size, '\0');
+    zip_fread(zf, raw.data(), raw.size());
+    zip_fclose(zf);
+    zip_close(zr);
+    return raw;
+}
+
+unsigned long crc32Of(const std::string& data) {
+    static const auto table = [] {
+        std::array<unsigned long, 256> t{};
+        for (unsigned long i = 0; i < 256; ++i) {
+            unsigned long c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320UL ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    unsigned long c = 0xFFFFFFFFUL;
+    for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFUL;
 }
 
 namespace {
@@ -167,7 +199,7 @@ std::string makeZip(const std::vector<ZipEntry>& entries) {
     std::string out, central;
     for (auto& e : entries) {
         std::string payload = e.deflate ? deflateRaw(e.data) : e.data;
-        unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()));
+        unsigned long crc = crc32Of(e.data);
         unsigned long size = e.declaredSize >= 0 ? static_cast<unsigned long>(e.declaredSize) : e.data.size();
         unsigned long offset = out.size();
         unsigned method = e.deflate ? 8 : 0;
