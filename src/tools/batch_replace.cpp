@@ -1,0 +1,140 @@
+#include "tools/batch_replace.h"
+
+#include "common/file_util.h"
+#include "common/ini.h"
+#include "common/program_folder.h"
+#include "common/ui_port.h"
+#include "store/word_document_dbc.h"
+#include "word/ole_word_command.h"
+
+#include <algorithm>
+
+namespace bb::tools {
+
+using store::TreeNode;
+
+std::string trimMacroText(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return text.substr(b, e - b);
+}
+
+std::string macroFileOf(const TreeNode* bookNode, const store::TBookDataSource& source) {
+    if (!bookNode || store::nodeKind(bookNode) != store::kKindBook || !bookNode->bookId()) return {};
+    return store::macroFile(source, bookNode->bookId()->macroNumber);
+}
+
+namespace {
+
+void refuse(const std::string& text) { ui().message(text, kCaptionInfo, MessageIcon::Warning); }
+
+const store::TBookDataSource& sourceOf(const store::TWordDocumentDbc* s) {
+    static const store::TBookDataSource none;
+    return s ? s->dataSource() : none;
+}
+
+} // namespace
+
+TMacroSet::TMacroSet(TreeNode* bookNode, store::TWordDocumentDbc* store) : bookNode_(bookNode), store_(store) {
+    load();
+}
+
+void TMacroSet::load() {
+    rows_.clear();
+    const std::string path = macroFileOf(bookNode_, sourceOf(store_));
+    if (path.empty() || !fileExists(path)) return;
+    IniFile ini = IniFile::load(path);
+    for (auto& [key, value] : ini.entries(word::kMacroSection)) rows_.push_back({key, value});
+}
+
+int TMacroSet::find(const std::string& name) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool TMacroSet::add(const std::string& editText) {
+    const std::string name = trimMacroText(editText);
+    if (name.empty()) return refuse(messages::kNameEmpty), false;
+    if (find(name)) return refuse(messages::kNameExists), false;
+    rows_.push_back({name, {}});
+    return true;
+}
+
+bool TMacroSet::rename(int row, const std::string& editText) {
+    const std::string name = trimMacroText(editText);
+    if (name.empty()) return refuse(messages::kNameEmpty), false;
+    for (int i = 1; i <= count(); ++i)
+        if (i != row && rows_[static_cast<std::size_t>(i - 1)].name == name) return refuse(messages::kNameExists), false;
+    if (row < 1 || row > count()) return false;
+    rows_[static_cast<std::size_t>(row - 1)].name = name;
+    return true;
+}
+
+void TMacroSet::clear(int row) {
+    if (row < 1 || row > count()) return;
+    rows_[static_cast<std::size_t>(row - 1)] = TMacro{};
+}
+
+void TMacroSet::setValue(int row, const std::string& value) {
+    if (row < 1 || row > count()) return;
+    rows_[static_cast<std::size_t>(row - 1)].value = value;
+}
+
+bool TMacroSet::save() {
+    if (!bookNode_ || store::nodeKind(bookNode_) != store::kKindBook || !bookNode_->bookId() || !store_) return false;
+    store::TIdBiaoshu& id = *bookNode_->bookId();
+    const store::TBookDataSource& source = store_->dataSource();
+    if (id.macroNumber == -1) {
+        std::string path = store::macroFile(source, -1);
+        id.macroNumber = numberedFreeName(path);
+    }
+    const std::string path = store::macroFile(source, id.macroNumber);
+    makeFolders(folderOf(path));
+    IniFile ini;
+    for (const TMacro& m : rows_) {
+        std::string name = trimMacroText(m.name);
+        if (!name.empty()) ini.set(word::kMacroSection, name, trimMacroText(m.value));
+    }
+    // Written anew: keys of the old file that are no longer rows must not survive.
+    removeFile(path);
+    ini.save(path);
+    return store_->saveTree();
+}
+
+bool bindSelection(container::DocumentContainer& container, const std::string& name) {
+    if (container.State() != container::kStateActive || !container.document()) return false;
+    auto sel = container.selection();
+    const int start = sel ? static_cast<int>(sel->start) : 0;
+    const int end = sel ? static_cast<int>(sel->end) : 0;
+    if (start >= end) {
+        ui().message(messages::kSelectTextFirst, kCaptionWarning, MessageIcon::Warning);
+        return false;
+    }
+    word::TOleWordCommand().AddMacroBookmark(container, start, end, name);
+    return true;
+}
+
+int unbindAtSelection(container::DocumentContainer& container) {
+    int position = 0;
+    if (container.State() == container::kStateActive && container.document())
+        if (auto sel = container.selection()) position = static_cast<int>(sel->start);
+    const int r = word::TOleWordCommand().DeleteBookmarkAt(container, position);
+    if (r == -1) refuse(messages::kCursorOutsideBookmark);
+    return r;
+}
+
+void applyMacros(const word::TQmVariant& range, int macroNumber, const store::TBookDataSource& source) {
+    const std::string path = store::macroFile(source, macroNumber);
+    if (!fileExists(path)) return;
+    // Collected first: replacing text must not disturb the enumeration.
+    word::TQmVariant marks = word::GetProp(range, "Bookmarks");
+    const int n = word::GetProp(marks, "Count").toInt();
+    word::TQmVariantList list;
+    list.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 1; i <= n; ++i) list.push_back(word::GetPropAt(marks, "Item", i));
+    word::TOleWordCommand().ApplyMacroValues(list, path);
+}
+
+} // namespace bb::tools
