@@ -150,6 +150,8 @@ protected:
         if (n == "restartnumberingatsection") {
             if (kind == CallKind::Put) {
                 setRestartNumbering(m, section_, a.back().toBool());
+                // The page numbers a table of contents shows follow the new numbering.
+                for (std::size_t i = 0, n = tablesOfContents(m).size(); i < n; ++i) updateTocPageNumbers(m, i);
                 m.setSaved(false);
             } else {
                 r = restartsNumbering(m, section_);

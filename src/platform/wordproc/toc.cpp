@@ -294,6 +294,14 @@ std::vector<TocField> tablesOfContents(DocumentModel& doc) {
                 if (firstWord(o.instr) == "TOC") {
                     TocField f{o.begin, n.parent(), trim(o.instr), {}};
                     f.span = {story.positionOf(o.begin), story.positionOf(n.parent()) + 1};
+                    // A field ending its paragraph takes the paragraph mark along, so a
+                    // break put before the range's last character leaves the whole
+                    // field in front of it.
+                    pugi::xml_node para = n.parent().parent();
+                    if (is(para, "w:p")) {
+                        Span ps = story.spanOf(para);
+                        if (ps.end == f.span.end + 1) f.span.end = ps.end;
+                    }
                     out.push_back(f);
                 }
             }

@@ -142,7 +142,7 @@ TEST(TableOfContents, WithoutHeadingsSaysSo) {
     auto doc = makeDocument(para("", "正文"));
     LiveRange r{0, 0};
     insertTableOfContents(*doc, r);
-    EXPECT_EQ(doc->story().text(r.start, r.end), "未找到目录项。");
+    EXPECT_EQ(doc->story().text(r.start, r.end), "未找到目录项。\r");  // with its paragraph
 }
 
 TEST(Sections, BreaksHeadersFootersAndPageNumbersReadBackIndependently) {
