@@ -4,6 +4,7 @@
 #include "common/ini.h"
 #include "common/program_folder.h"
 #include "layout/program_layout.h"
+#include "tools/demo_library.h"
 
 #include <iostream>
 
@@ -13,11 +14,19 @@ namespace {
 int runInit(const Args& argsIn) {
     Args args = argsIn;
     bool quiet = takeFlag(args, "--quiet");
+    bool demo = takeFlag(args, "--demo");
     expectCount(args, 1, 1);
     auto report = layoutProgramFolder(args[0]);
     if (!quiet)
         std::cout << "program folder " << withSeparator(absolutePath(args[0])) << ": " << report.created.size()
               << " made, " << report.kept.size() << " kept\n";
+    if (demo) {
+        auto filled = tools::buildDemoLibraries(withSeparator(absolutePath(args[0])));
+        if (!quiet)
+            std::cout << "demonstration: " << filled.books << " book, " << filled.titles << " titles, "
+                      << filled.documents << " documents, " << filled.bindings << " bound texts; "
+                      << filled.filled.size() << " libraries filled, " << filled.kept.size() << " kept\n";
+    }
     return 0;
 }
 
@@ -51,8 +60,10 @@ int runDemo(const Args& argsIn) {
 }
 
 CliRegistrar init{{"init", "lay out a program folder with its fixed names and default data",
-                   "bidbook-cli init [--quiet] DIR\n  Creates every fixed name of a program folder under DIR with the default\n"
-                   "  data; existing files are kept as they are.",
+                   "bidbook-cli init [--quiet] [--demo] DIR\n  Creates every fixed name of a program folder under DIR with the default\n"
+                   "  data; existing files are kept as they are. --demo fills the user library,\n"
+                   "  the template and the material catalog with the demonstration bid (a library\n"
+                   "  that already has content is kept).",
                    runInit}};
 CliRegistrar settings{{"settings", "show (or set) the template library setting",
                        "bidbook-cli [-P DIR] settings [--template-library PATH]\n"

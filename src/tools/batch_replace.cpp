@@ -3,6 +3,7 @@
 #include "common/file_util.h"
 #include "common/ini.h"
 #include "common/program_folder.h"
+#include "common/text.h"
 #include "common/ui_port.h"
 #include "store/word_document_dbc.h"
 #include "word/ole_word_command.h"
@@ -114,6 +115,26 @@ bool bindSelection(container::DocumentContainer& container, const std::string& n
     }
     word::TOleWordCommand().AddMacroBookmark(container, start, end, name);
     return true;
+}
+
+int bindText(container::DocumentContainer& container, const std::string& name, const std::string& text) {
+    if (container.State() != container::kStateActive || !container.document() || text.empty()) return 0;
+    wp::DocumentModel& model = container.document()->model();
+    const std::u16string needle = utf8ToUtf16(text);
+    std::vector<std::pair<int, int>> spans;
+    {
+        const std::u16string all = model.story().positionText(0, model.story().length());
+        for (auto at = all.find(needle); at != std::u16string::npos; at = all.find(needle, at + needle.size()))
+            spans.emplace_back(static_cast<int>(at), static_cast<int>(at + needle.size()));
+    }
+    // Binding adds no text, so the positions found stay valid.
+    int bound = 0;
+    for (auto [start, end] : spans) {
+        const auto before = model.bookmarks().size();
+        word::TOleWordCommand().AddMacroBookmark(container, start, end, name);
+        if (model.bookmarks().size() > before) ++bound;
+    }
+    return bound;
 }
 
 int unbindAtSelection(container::DocumentContainer& container) {

@@ -82,6 +82,10 @@ private:
 // the container holds a document active in place. An empty selection shows
 // "请先选择要修改的文本！" and gives false.
 bool bindSelection(container::DocumentContainer& container, const std::string& name);
+// Binds every occurrence of `text` in the container's document to the macro
+// `name`, as selecting each occurrence and pressing "绑定" would. Returns the
+// number of spans bound; 0 without an active document or an empty text.
+int bindText(container::DocumentContainer& container, const std::string& name, const std::string& text);
 // "解除": deletes the first bookmark around the selection's start. -1 (and
 // "选择点要位于书签之间！") when none holds it, -2 without an active document.
 int unbindAtSelection(container::DocumentContainer& container);

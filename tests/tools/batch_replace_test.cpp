@@ -193,6 +193,21 @@ TEST(Binding, RemovingTakesTheBookmarkAroundTheCursorEndsIncluded) {
     EXPECT_EQ(ui.texts().size(), 1u);
 }
 
+TEST(Binding, BindingATextBindsEveryOccurrence) {
+    test::RecorderUi ui;
+    ScopedUi scoped(ui);
+    Library lib;
+    TMacroSet set(lib.book, lib.dbc.get());
+    set.add("投标人");
+    set.setValue(1, "江城市政集团");
+    ASSERT_TRUE(set.save());
+    ActiveDocument d("【投标人】（盖章）\r法定代表人：【投标人】");
+    EXPECT_EQ(bindText(d.c, "投标人", "【投标人】"), 2);
+    EXPECT_EQ(bindText(d.c, "投标人", "不存在"), 0);
+    applyMacros(d.content(), 1, lib.source);
+    EXPECT_EQ(d.text(), "江城市政集团（盖章）\r法定代表人：江城市政集团\r");
+}
+
 TEST(Binding, ApplyWithoutMacroFileChangesNothing) {
     Library lib;
     ActiveDocument d("XX工程");

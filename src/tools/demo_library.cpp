@@ -1,0 +1,593 @@
+#include "tools/demo_library.h"
+
+#include "common/file_util.h"
+#include "common/program_folder.h"
+#include "people/book_dbc_manage.h"
+#include "platform/container/document_container.h"
+#include "platform/wordproc/package.h"
+#include "store/document_content.h"
+#include "store/word_document_dbc.h"
+#include "tools/batch_replace.h"
+#include "word/ole_word_command.h"
+#include "word/style_sets.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+namespace bb::tools {
+
+extern const unsigned char kDemoDescriptionBytes[];
+extern const std::size_t kDemoDescriptionSize;
+
+std::string_view demoDescription() {
+    return {reinterpret_cast<const char*>(kDemoDescriptionBytes), kDemoDescriptionSize};
+}
+
+// ---------------------------------------------------------------- the description
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> splitCells(const std::string& s) {
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (;;) {
+        auto bar = s.find('|', from);
+        cells.push_back(trimmed(std::string_view(s).substr(from, bar == std::string::npos ? bar : bar - from)));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    return cells;
+}
+
+[[noreturn]] void bad(int line, const std::string& why) {
+    throw std::runtime_error("demonstration description, line " + std::to_string(line) + ": " + why);
+}
+
+} // namespace
+
+std::vector<DemoLibrary> parseDemoDescription(std::string_view text) {
+    std::vector<DemoLibrary> libs;
+    // Open outline nodes by indentation depth.
+    std::vector<std::pair<int, DemoNode*>> open;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        auto nl = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        std::string line = trimmed(raw);
+        if (line.empty() || line[0] == '#') continue;
+        int indent = 0;
+        while (static_cast<std::size_t>(indent) < raw.size() && raw[static_cast<std::size_t>(indent)] == ' ') ++indent;
+        auto sp = line.find(' ');
+        const std::string word = line.substr(0, sp);
+        const std::string rest = sp == std::string::npos ? "" : trimmed(std::string_view(line).substr(sp + 1));
+
+        if (word == "library") {
+            if (rest != "user" && rest != "模板" && rest != "素材") bad(lineNo, "unknown library " + rest);
+            libs.push_back({rest, {}, lineNo});
+            open.clear();
+            continue;
+        }
+        if (libs.empty()) bad(lineNo, "a statement before the first library");
+        while (!open.empty() && open.back().first >= indent) open.pop_back();
+        DemoNode* parent = open.empty() ? nullptr : open.back().second;
+
+        static const std::vector<std::pair<std::string, DemoNode::Kind>> nodeWords = {
+            {"folder", DemoNode::Folder}, {"book", DemoNode::Book}, {"title", DemoNode::Title},
+            {"document", DemoNode::Document}};
+        bool isNode = false;
+        for (auto& [w, kind] : nodeWords) {
+            if (w != word) continue;
+            isNode = true;
+            if (rest.empty()) bad(lineNo, word + " without a caption");
+            if (parent && parent->kind == DemoNode::Document) bad(lineNo, "a node under a document");
+            DemoNode node;
+            node.kind = kind;
+            node.caption = rest;
+            auto& list = parent ? parent->children : libs.back().nodes;
+            list.push_back(std::move(node));
+            open.emplace_back(indent, &list.back());
+        }
+        if (isNode) continue;
+
+        if (!parent) bad(lineNo, word + " outside a node");
+        if (word == "macro") {
+            if (parent->kind != DemoNode::Book) bad(lineNo, "a macro outside a book");
+            auto eq = rest.find('=');
+            if (eq == std::string::npos) bad(lineNo, "a macro needs NAME = VALUE");
+            std::string name = trimmed(std::string_view(rest).substr(0, eq));
+            if (name.empty()) bad(lineNo, "a macro without a name");
+            parent->macros.emplace_back(name, trimmed(std::string_view(rest).substr(eq + 1)));
+            continue;
+        }
+        if (parent->kind != DemoNode::Document) bad(lineNo, word + " outside a document");
+        DemoBlock block;
+        if (word == "para" || word == "center" || word == "right" || word == "caption") {
+            block.kind = word == "para" ? DemoBlock::Para : word == "center" ? DemoBlock::Center
+                       : word == "right" ? DemoBlock::Right : DemoBlock::Caption;
+            block.text = rest;
+        } else if (word == "table") {
+            block.kind = DemoBlock::Table;
+            block.rows.push_back(splitCells(rest));
+        } else if (word == "row") {
+            if (parent->content.empty() || parent->content.back().kind != DemoBlock::Table)
+                bad(lineNo, "a row outside a table");
+            auto cells = splitCells(rest);
+            if (cells.size() != parent->content.back().rows.front().size())
+                bad(lineNo, "a row with " + std::to_string(cells.size()) + " cells in a table of " +
+                                std::to_string(parent->content.back().rows.front().size()));
+            parent->content.back().rows.push_back(std::move(cells));
+            continue;
+        } else if (word == "picture") {
+            if (rest != "gantt" && rest != "org") bad(lineNo, "unknown picture " + rest);
+            block.kind = DemoBlock::Picture;
+            block.text = rest;
+        } else {
+            bad(lineNo, "unknown statement " + word);
+        }
+        parent->content.push_back(std::move(block));
+    }
+    return libs;
+}
+
+std::string macroPlaceholder(const std::string& name) { return "【" + name + "】"; }
+
+std::string expandPlaceholders(const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        auto open = text.find('{', from);
+        auto close = open == std::string::npos ? open : text.find('}', open);
+        if (close == std::string::npos) break;
+        out += text.substr(from, open - from);
+        out += macroPlaceholder(text.substr(open + 1, close - open - 1));
+        from = close + 1;
+    }
+    return out + text.substr(from);
+}
+
+namespace {
+
+void collectPlaceholders(const std::string& text, std::set<std::string>& names) {
+    for (auto open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        auto close = text.find('}', open);
+        if (close == std::string::npos) break;
+        names.insert(text.substr(open + 1, close - open - 1));
+    }
+}
+
+// ---------------------------------------------------------------- pictures
+
+// A palette picture, one byte a pixel.
+struct Canvas {
+    int w, h;
+    std::vector<std::uint8_t> px;
+    Canvas(int width, int height) : w(width), h(height), px(static_cast<std::size_t>(width * height), 0) {}
+    void fill(int x0, int y0, int x1, int y1, std::uint8_t c) {
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) px[static_cast<std::size_t>(y * w + x)] = c;
+    }
+    void frame(int x0, int y0, int x1, int y1, std::uint8_t c, int t = 2) {
+        fill(x0, y0, x1, y0 + t, c);
+        fill(x0, y1 - t, x1, y1, c);
+        fill(x0, y0, x0 + t, y1, c);
+        fill(x1 - t, y0, x1, y1, c);
+    }
+};
+
+// Palette: white, black, light grey, and five colours of bars and boxes.
+constexpr std::array<std::array<std::uint8_t, 3>, 8> kPalette = {{
+    {255, 255, 255}, {40, 40, 40}, {215, 220, 228}, {47, 102, 176},
+    {226, 124, 40}, {76, 153, 90}, {160, 70, 140}, {230, 236, 245},
+}};
+
+std::uint32_t crc32(const std::string& data, std::size_t from) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < data.size(); ++i) c = table[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xFF));
+}
+
+void chunk(std::string& png, const char* type, const std::string& data) {
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png += type;
+    png += data;
+    put32(png, crc32(png, start));
+}
+
+// PNG with the image data in stored deflate blocks: the .docx package
+// compresses the part anyway, so no compressor is needed here.
+std::string encodePng(const Canvas& c) {
+    std::string raw;
+    raw.reserve(static_cast<std::size_t>((c.w + 1) * c.h));
+    for (int y = 0; y < c.h; ++y) {
+        raw.push_back(0);
+        raw.append(reinterpret_cast<const char*>(&c.px[static_cast<std::size_t>(y * c.w)]), static_cast<std::size_t>(c.w));
+    }
+    std::string z = "\x78\x01";
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<char>(n & 0xFF));
+        z.push_back(static_cast<char>(n >> 8));
+        z.push_back(static_cast<char>(~n & 0xFF));
+        z.push_back(static_cast<char>((~n >> 8) & 0xFF));
+        z.append(raw, at, n);
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char ch : raw) {
+        a = (a + ch) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string ihdr;
+    put32(ihdr, static_cast<std::uint32_t>(c.w));
+    put32(ihdr, static_cast<std::uint32_t>(c.h));
+    ihdr += std::string("\x08\x03\x00\x00\x00", 5);
+    chunk(png, "IHDR", ihdr);
+    std::string plte;
+    for (auto& rgb : kPalette)
+        for (auto v : rgb) plte.push_back(static_cast<char>(v));
+    chunk(png, "PLTE", plte);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+} // namespace
+
+std::string drawDemoPicture(const std::string& kind, int width, int height) {
+    if (width < 100 || height < 80 || width > 4000 || height > 4000) throw std::runtime_error("picture size out of range");
+    Canvas c(width, height);
+    const int m = width / 40;
+    if (kind == "gantt") {
+        // Twelve months across, six tasks down, as the schedule table lists them.
+        const int left = width / 5, top = m * 2, right = width - m, bottom = height - m;
+        c.fill(left, top, right, bottom, 7);
+        for (int i = 0; i <= 12; ++i) {
+            int x = left + (right - left) * i / 12;
+            c.fill(x - 1, top, x + 1, bottom, 2);
+        }
+        const double tasks[6][2] = {{0, 1}, {0.65, 5.5}, {3.3, 9}, {8.6, 10.3}, {9.5, 11.5}, {11.5, 11.85}};
+        const int rowH = (bottom - top) / 6;
+        for (int t = 0; t < 6; ++t) {
+            int y = top + rowH * t;
+            c.fill(m, y + rowH / 2 - 1, left - m, y + rowH / 2 + 1, 2);  // a line where the task's name goes
+            int x0 = left + static_cast<int>((right - left) * tasks[t][0] / 12);
+            int x1 = left + static_cast<int>((right - left) * tasks[t][1] / 12);
+            c.fill(x0, y + rowH / 4, std::max(x1, x0 + 4), y + rowH * 3 / 4, static_cast<std::uint8_t>(3 + t % 4));
+        }
+        c.frame(left, top, right, bottom, 1);
+        c.frame(0, 0, width, height, 1, 1);
+    } else if (kind == "org") {
+        // Project manager, technical lead, then six departments.
+        const int bw = width / 8, bh = height / 7;
+        const int cx = width / 2;
+        auto box = [&](int x, int y, std::uint8_t colour) {
+            c.fill(x - bw / 2, y, x + bw / 2, y + bh, colour);
+            c.frame(x - bw / 2, y, x + bw / 2, y + bh, 1);
+        };
+        const int y0 = m, y1 = y0 + bh * 2, y2 = y1 + bh * 2;
+        box(cx, y0, 3);
+        c.fill(cx - 1, y0 + bh, cx + 1, y1, 1);
+        box(cx, y1, 4);
+        const int n = 6, span = width - 2 * m - bw;
+        c.fill(m + bw / 2, y1 + bh + bh / 2 - 1, m + bw / 2 + span, y1 + bh + bh / 2 + 1, 1);
+        c.fill(cx - 1, y1 + bh, cx + 1, y1 + bh + bh / 2, 1);
+        for (int i = 0; i < n; ++i) {
+            int x = m + bw / 2 + span * i / (n - 1);
+            c.fill(x - 1, y1 + bh + bh / 2, x + 1, y2, 1);
+            box(x, y2, 5);
+        }
+        c.frame(0, 0, width, height, 1, 1);
+    } else {
+        throw std::runtime_error("unknown picture " + kind);
+    }
+    return encodePng(c);
+}
+
+// ---------------------------------------------------------------- documents
+
+namespace {
+
+constexpr const char* kImageRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+pugi::xml_node paragraph(pugi::xml_node body, pugi::xml_node before, const char* style, const char* jc, bool bold,
+                         const std::string& text) {
+    pugi::xml_node p = body.insert_child_before("w:p", before);
+    pugi::xml_node ppr = p.append_child("w:pPr");
+    if (style) ppr.append_child("w:pStyle").append_attribute("w:val") = style;
+    if (jc) {
+        // A centred or right-aligned line is not indented like body text.
+        pugi::xml_node ind = ppr.append_child("w:ind");
+        ind.append_attribute("w:firstLine") = "0";
+        ind.append_attribute("w:firstLineChars") = "0";
+        ppr.append_child("w:jc").append_attribute("w:val") = jc;
+    }
+    if (!text.empty()) {
+        pugi::xml_node r = p.append_child("w:r");
+        if (bold) {
+            pugi::xml_node rpr = r.append_child("w:rPr");
+            rpr.append_child("w:b");
+            rpr.append_child("w:sz").append_attribute("w:val") = "32";
+        }
+        pugi::xml_node t = r.append_child("w:t");
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(text.c_str());
+    }
+    return p;
+}
+
+void table(pugi::xml_node body, pugi::xml_node before, const std::vector<std::vector<std::string>>& rows) {
+    const std::size_t cols = rows.front().size();
+    const int total = 8300;  // twips between the margins of the start document
+    pugi::xml_node tbl = body.insert_child_before("w:tbl", before);
+    pugi::xml_node pr = tbl.append_child("w:tblPr");
+    pr.append_child("w:tblStyle").append_attribute("w:val") = "TableGrid";
+    pugi::xml_node w = pr.append_child("w:tblW");
+    w.append_attribute("w:w") = total;
+    w.append_attribute("w:type") = "dxa";
+    pr.append_child("w:jc").append_attribute("w:val") = "center";
+    pugi::xml_node borders = pr.append_child("w:tblBorders");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+        pugi::xml_node b = borders.append_child(side);
+        b.append_attribute("w:val") = "single";
+        b.append_attribute("w:sz") = "4";
+        b.append_attribute("w:space") = "0";
+        b.append_attribute("w:color") = "auto";
+    }
+    pugi::xml_node grid = tbl.append_child("w:tblGrid");
+    const int colW = total / static_cast<int>(cols);
+    for (std::size_t i = 0; i < cols; ++i) grid.append_child("w:gridCol").append_attribute("w:w") = colW;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        pugi::xml_node tr = tbl.append_child("w:tr");
+        if (r == 0) tr.append_child("w:trPr").append_child("w:tblHeader");
+        for (const std::string& cell : rows[r]) {
+            pugi::xml_node tc = tr.append_child("w:tc");
+            pugi::xml_node tcw = tc.append_child("w:tcPr").append_child("w:tcW");
+            tcw.append_attribute("w:w") = colW;
+            tcw.append_attribute("w:type") = "dxa";
+            pugi::xml_node p = tc.append_child("w:p");
+            pugi::xml_node ppr = p.append_child("w:pPr");
+            pugi::xml_node ind = ppr.append_child("w:ind");
+            ind.append_attribute("w:firstLine") = "0";
+            ind.append_attribute("w:firstLineChars") = "0";
+            if (r == 0) ppr.append_child("w:jc").append_attribute("w:val") = "center";
+            if (cell.empty()) continue;
+            pugi::xml_node run = p.append_child("w:r");
+            if (r == 0) run.append_child("w:rPr").append_child("w:b");
+            pugi::xml_node t = run.append_child("w:t");
+            t.append_attribute("xml:space") = "preserve";
+            t.text().set(expandPlaceholders(cell).c_str());
+        }
+    }
+}
+
+void picture(wp::Package& pkg, pugi::xml_node body, pugi::xml_node before, const std::string& kind, int id) {
+    const int pw = 640, ph = kind == "gantt" ? 300 : 280;
+    const std::string part = pkg.freePartName("word/media/image%d.png");
+    pkg.setPartBytes(part, drawDemoPicture(kind, pw, ph), "image/png");
+    const std::string rid = pkg.addRelationship("word/document.xml", kImageRel, wp::Package::relativeTarget("word/document.xml", part));
+    const long cx = 5270500, cy = cx * ph / pw;  // 14.6 cm wide
+    pugi::xml_node p = paragraph(body, before, nullptr, "center", false, "");
+    pugi::xml_node inl = p.append_child("w:r").append_child("w:drawing").append_child("wp:inline");
+    inl.append_attribute("xmlns:wp") = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+    for (const char* d : {"distT", "distB", "distL", "distR"}) inl.append_attribute(d) = "0";
+    pugi::xml_node ext = inl.append_child("wp:extent");
+    ext.append_attribute("cx") = cx;
+    ext.append_attribute("cy") = cy;
+    pugi::xml_node docPr = inl.append_child("wp:docPr");
+    docPr.append_attribute("id") = id;
+    docPr.append_attribute("name") = ("图片 " + std::to_string(id)).c_str();
+    pugi::xml_node frame = inl.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
+    frame.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    frame.append_attribute("noChangeAspect") = "1";
+    pugi::xml_node graphic = inl.append_child("a:graphic");
+    graphic.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    pugi::xml_node data = graphic.append_child("a:graphicData");
+    data.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+    pugi::xml_node pic = data.append_child("pic:pic");
+    pic.append_attribute("xmlns:pic") = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+    pugi::xml_node nv = pic.append_child("pic:nvPicPr");
+    pugi::xml_node cnv = nv.append_child("pic:cNvPr");
+    cnv.append_attribute("id") = 0;
+    cnv.append_attribute("name") = part.substr(part.rfind('/') + 1).c_str();
+    nv.append_child("pic:cNvPicPr");
+    pugi::xml_node fill = pic.append_child("pic:blipFill");
+    pugi::xml_node blip = fill.append_child("a:blip");
+    blip.append_attribute("xmlns:r") = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    blip.append_attribute("r:embed") = rid.c_str();
+    fill.append_child("a:stretch").append_child("a:fillRect");
+    pugi::xml_node sp = pic.append_child("pic:spPr");
+    pugi::xml_node xfrm = sp.append_child("a:xfrm");
+    pugi::xml_node off = xfrm.append_child("a:off");
+    off.append_attribute("x") = 0;
+    off.append_attribute("y") = 0;
+    pugi::xml_node e2 = xfrm.append_child("a:ext");
+    e2.append_attribute("cx") = cx;
+    e2.append_attribute("cy") = cy;
+    pugi::xml_node geom = sp.append_child("a:prstGeom");
+    geom.append_attribute("prst") = "rect";
+    geom.append_child("a:avLst");
+}
+
+} // namespace
+
+std::string demoDocumentPackage(const DemoNode& document) {
+    wp::Package pkg = wp::Package::openBytes(word::startDocumentPackage(false), "start document");
+    pugi::xml_node body = pkg.xml("word/document.xml").document_element().child("w:body");
+    pugi::xml_node sect = body.child("w:sectPr");
+    // The start document's one empty paragraph goes; the content takes its place.
+    for (pugi::xml_node n = body.first_child(); n && n != sect;) {
+        pugi::xml_node next = n.next_sibling();
+        body.remove_child(n);
+        n = next;
+    }
+    int pictures = 0;
+    for (const DemoBlock& b : document.content) {
+        const std::string text = expandPlaceholders(b.text);
+        switch (b.kind) {
+        case DemoBlock::Para: paragraph(body, sect, "BodyText", nullptr, false, text); break;
+        case DemoBlock::Center: paragraph(body, sect, nullptr, "center", true, text); break;
+        case DemoBlock::Right: paragraph(body, sect, "BodyText", "right", false, text); break;
+        case DemoBlock::Caption: paragraph(body, sect, nullptr, "center", false, text); break;
+        case DemoBlock::Table:
+            table(body, sect, b.rows);
+            // A table is followed by a paragraph, so two tables never merge.
+            paragraph(body, sect, "BodyText", nullptr, false, "");
+            break;
+        case DemoBlock::Picture: picture(pkg, body, sect, b.text, ++pictures); break;
+        }
+    }
+    if (!body.child("w:p") && !body.child("w:tbl")) paragraph(body, sect, "BodyText", nullptr, false, "");
+    return pkg.saveBytes();
+}
+
+// ---------------------------------------------------------------- the libraries
+
+namespace {
+
+struct Builder {
+    store::TWordDocumentDbc& dbc;
+    container::DocumentContainer& c;
+    std::string scratch;
+    DemoReport& report;
+
+    void addNodes(store::TreeNode* parent, const std::vector<DemoNode>& nodes, int titleLevel,
+                  const std::set<std::string>& macros) {
+        for (const DemoNode& n : nodes) {
+            switch (n.kind) {
+            case DemoNode::Folder: {
+                auto* f = parent->addChild(n.caption, store::icons::kFolder, store::icons::kFolderSelected);
+                addNodes(f, n.children, 0, macros);
+                break;
+            }
+            case DemoNode::Book: {
+                auto* b = parent->addChild(n.caption, store::icons::kBook, store::icons::kBookSelected);
+                b->setBookId(std::make_unique<store::TIdBiaoshu>());
+                std::set<std::string> names;
+                if (!n.macros.empty()) {
+                    TMacroSet set(b, &dbc);
+                    for (auto& [name, value] : n.macros) {
+                        if (!set.add(name)) throw std::runtime_error("macro " + name + " given twice in " + n.caption);
+                        set.setValue(set.count(), value);
+                        names.insert(name);
+                    }
+                    if (!set.save()) throw std::runtime_error("cannot save the macro file of " + n.caption);
+                }
+                ++report.books;
+                addNodes(b, n.children, 1, names);
+                break;
+            }
+            case DemoNode::Title: {
+                const int icon = std::min(store::icons::kTitle1 + std::max(titleLevel, 1) - 1, store::icons::kBeyondTitle9);
+                auto* t = parent->addChild(n.caption, icon, icon);
+                ++report.titles;
+                addNodes(t, n.children, std::max(titleLevel, 1) + 1, macros);
+                break;
+            }
+            case DemoNode::Document: addDocument(parent, n, macros); break;
+            }
+        }
+    }
+
+    void addDocument(store::TreeNode* parent, const DemoNode& n, const std::set<std::string>& macros) {
+        writeFileAtomic(scratch, demoDocumentPackage(n));
+        word::TOleWordCommand cmd;
+        if (cmd.OpenDocumentFile(scratch, c) != 0) throw std::runtime_error("cannot open the document " + n.caption);
+        cmd.ShowInPlace(c, false, 100);
+        std::set<std::string> used;
+        for (const DemoBlock& b : n.content) {
+            collectPlaceholders(b.text, used);
+            for (auto& row : b.rows)
+                for (auto& cell : row) collectPlaceholders(cell, used);
+        }
+        for (const std::string& name : used) {
+            if (!macros.count(name)) throw std::runtime_error("{" + name + "} in " + n.caption + " names no macro of its book");
+            report.bindings += bindText(c, name, macroPlaceholder(name));
+        }
+        const int id = store::createDocument(dbc, c);
+        if (!fileExists(store::documentFile(dbc.dataSource(), id)))
+            throw std::runtime_error("cannot store the document " + n.caption);
+        auto record = std::make_unique<store::Tiddoc>();
+        record->store = &dbc;
+        record->contentId = id;
+        auto* d = parent->addChild(n.caption, store::icons::kDocument, store::icons::kDocumentSelected);
+        d->setDocument(std::move(record));
+        cmd.CloseObject(c);
+        ++report.documents;
+    }
+};
+
+} // namespace
+
+DemoReport buildDemoLibraries(const std::string& folder) {
+    DemoReport report;
+    const auto libs = parseDemoDescription(demoDescription());
+    // The libraries are found from the program folder, as the program finds them.
+    struct FolderScope {
+        std::string previous = programFolder();
+        explicit FolderScope(const std::string& f) { setProgramFolder(withSeparator(f)); }
+        ~FolderScope() { setProgramFolder(previous); }
+    } scope(folder);
+    const std::string scratch = tempDocumentPath();
+    TBookDbcmanage manage;
+    container::DocumentContainer c;
+    for (const DemoLibrary& lib : libs) {
+        store::TBookDataSource source = lib.name == "user" ? manage.userDataSource()
+                                        : manage.catalogDataSource(lib.name == "模板" ? 0 : 1);
+        if (source.empty() || !store::libraryExists(source))
+            throw std::runtime_error("the library " + lib.name + " is not laid out; run bidbook-cli init first");
+        store::NodeTree tree;
+        store::TWordDocumentDbc dbc(source, &tree, files::ShareMode::Edit);
+        if (!dbc.holdsTreeFile() || !dbc.canSave())
+            throw std::runtime_error("cannot open the library " + source.treeFile);
+        store::TreeNode* root = tree.first();
+        if (!root) root = tree.add(nullptr, lib.name, store::icons::kLibraryRoot, store::icons::kLibraryRoot);
+        if (root->hasChildren()) {
+            report.kept.push_back(source.treeFile);
+            continue;
+        }
+        Builder b{dbc, c, scratch, report};
+        try {
+            b.addNodes(root, lib.nodes, 0, {});
+        } catch (...) {
+            removeFile(scratch);
+            throw;
+        }
+        removeFile(scratch);
+        root->setExpanded(true);
+        if (!dbc.saveTree()) throw std::runtime_error("cannot save " + source.treeFile);
+        report.filled.push_back(source.treeFile);
+    }
+    return report;
+}
+
+} // namespace bb::tools
