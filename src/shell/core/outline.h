@@ -1,0 +1,97 @@
+// The outline of the open book (the tree "编辑管理" shows): a working copy of
+// one book of the library tree under the edit root "编辑", with the library's
+// recycle bin mirrored after it. Every change is written back over the book
+// in the library tree and the library's tree file is saved at once; there is
+// no separate save.
+#pragma once
+
+#include "platform/container/document_container.h"
+#include "store/node_tree.h"
+#include "word/make_book.h"
+
+#include <memory>
+#include <string>
+
+namespace bb::store {
+class TWordDocumentDbc;
+}
+
+namespace bb::shell {
+
+using store::NodeTree;
+using store::TreeNode;
+
+inline const std::string kEditRootCaption = "编辑";
+inline const std::string kRecycleBinCaption = "回收站";
+inline const std::string kNewTitleCaption = "新标题";
+inline const std::string kNewDocumentSuffix = "文档内容";
+
+class TOutline {
+public:
+    // `library` is the store of the library tree (bookDbc); `oleword` the
+    // word processor's container, which new documents are made from.
+    TOutline(store::TWordDocumentDbc& library, container::DocumentContainer& oleword);
+
+    NodeTree& tree() { return tree_; }
+    TreeNode* editRoot() const { return tree_.first(); }
+    // The working copy (outline node 1), or none.
+    TreeNode* book() const;
+    TreeNode* openBookNode() const { return openBookNode_; }
+    word::TMakeState& makeState() { return makeState_; }
+    store::TWordDocumentDbc& library() { return library_; }
+
+    // Copies a book of the library tree (icon 4) under the edit root and
+    // mirrors the recycle bin. False for any other node.
+    bool openBook(TreeNode* libraryBook);
+    // Writes the working copy back over the open book and saves the library tree.
+    bool writeBackAndSave();
+
+    // "新子标题": a child "新标题" under a book (level 1) or a title (one
+    // level deeper). Nothing (none) while generating or for another node.
+    TreeNode* addTitle(TreeNode* selected);
+    // "新建文档": a new stored document (an empty page of the start document
+    // unless the container already holds one) named after its parent.
+    TreeNode* addDocument(TreeNode* selected);
+    // Renames a node and saves (labels of the edit root and bins are fixed).
+    bool rename(TreeNode* node, const std::string& text);
+
+    // The outline's recycle bin, or none.
+    TreeNode* recycleBin() const;
+
+private:
+    void mirrorRecycleBin();
+    void ensureDocumentInContainer();
+
+    store::TWordDocumentDbc& library_;
+    container::DocumentContainer& oleword_;
+    NodeTree tree_;
+    TreeNode* openBookNode_ = nullptr;
+    word::TMakeState makeState_;
+};
+
+// The user library of the program folder, shown in a tree and held for
+// editing while this lives (the library tree of the main window). Raises
+// std::runtime_error when it cannot be opened.
+class TUserLibrary {
+public:
+    TUserLibrary();
+    ~TUserLibrary();
+    NodeTree& tree() { return tree_; }
+    store::TWordDocumentDbc& store() { return *store_; }
+    // A node by its path (findNodePath); raises naming the path when there is
+    // none, or when its kind is not `kind` (kKindNone: any).
+    TreeNode* node(const std::string& path, int kind);
+
+private:
+    NodeTree tree_;
+    std::unique_ptr<store::TWordDocumentDbc> store_;
+};
+
+// Finds a node of a tree by its captions from the top, separated by "/"
+// ("资料库/2026年投标项目/某工程"); a path without the top-level caption is
+// looked up below every top-level node. None when no node matches.
+TreeNode* findNodePath(NodeTree& tree, const std::string& path);
+// The captions of a node's path, joined by "/".
+std::string nodePath(const TreeNode* node);
+
+} // namespace bb::shell
