@@ -419,7 +419,11 @@ void importPackage(TWordDocumentDbc& store, TreeNode* selected) {
     importPackageFile(store, selected, *chosen);
 }
 
-TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const std::string& packagePath) {
+TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const std::string& packagePath,
+                            ImportOutcome* outcomeOut) {
+    ImportOutcome ignored;
+    ImportOutcome& outcome = outcomeOut ? *outcomeOut : ignored;
+    outcome = ImportOutcome::Refused;
     if (!selected) {
         notice(messages::kSelectNodeFirst);
         return nullptr;
@@ -458,7 +462,10 @@ TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const s
     try {
         extractMembers(packagePath, x, 2);
         const std::string treeFile = x + kPackageTreeMember;
-        if (!fileExists(treeFile)) return nullptr; // not a package of ours: nothing said
+        if (!fileExists(treeFile)) { // not a package of ours: nothing said
+            outcome = ImportOutcome::NotAPackage;
+            return nullptr;
+        }
         TBookDataSource scratch;
         if (fileExists(x + kPackageDatabaseMember)) {
             if (ado::probeDatabaseFile(x + kPackageDatabaseMember) == ado::FileKind::Jet) {
@@ -474,6 +481,7 @@ TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const s
                  ": a Paradox table of an older installation");
             return nullptr;
         } else {
+            outcome = ImportOutcome::NotAPackage;
             return nullptr;
         }
 
@@ -492,8 +500,10 @@ TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const s
         log.rollback(library);
         if (!newFormat) store.saveTree();
         warn(messages::kImportFailed + "\n" + e.what());
+        outcome = ImportOutcome::Failed;
         return nullptr;
     }
+    outcome = added ? ImportOutcome::Imported : ImportOutcome::NothingImported;
     scratchFolder.path.clear();
     clearFolder(x);
     notice(messages::kImportDone);

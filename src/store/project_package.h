@@ -81,9 +81,18 @@ bool exportPackageTo(TWordDocumentDbc& store, TreeNode* node, const std::string&
 
 // "导入文件": asks for the package and imports it under the selected node.
 void importPackage(TWordDocumentDbc& store, TreeNode* selected);
+// How an import ended.
+enum class ImportOutcome {
+    Imported,        // nodes added (a cancelled import keeps what it read)
+    NothingImported, // a package whose subtree file does not start with 0, a refused paste
+    NotAPackage,     // no tree file and database among the first members: nothing said
+    Refused,         // no selection, not enough space, a damaged package, an old database
+    Failed,          // an error while copying: everything taken back
+};
 // The same with the package chosen. Returns the node added under `selected`
 // (nullptr when nothing was imported).
-TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const std::string& packagePath);
+TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const std::string& packagePath,
+                            ImportOutcome* outcome = nullptr);
 
 // Free space of the drive of the program folder, as the import checks it;
 // tests replace it.
