@@ -4,6 +4,7 @@
 
 #include "common/file_util.h"
 #include "platform/wordproc/style_adapter.h"
+#include "platform/wordproc/wordml2003.h"
 
 #include <algorithm>
 #include <atomic>
@@ -802,7 +803,10 @@ ObjectPtr DocumentObject::range(Pos start, Pos end) {
 }
 
 void DocumentObject::saveAs(const std::string& path, int format) {
-    if (format == 11) model_->package().saveFlatXmlFile(path);
+    // 11 (wdFormatXML) is Word 2003 XML, which LibreOffice opens too; 19
+    // (wdFormatFlatXML) the Flat OPC package.
+    if (format == 11) saveWordMl2003File(model_->package(), path);
+    else if (format == 19) model_->package().saveFlatXmlFile(path);
     else if (format == 0 || format == 12 || format == 16) model_->package().saveFile(path);
     else throw AutomationError("file format " + std::to_string(format) + " is not supported");
     model_->setFullName(absolutePath(path));

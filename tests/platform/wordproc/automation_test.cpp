@@ -55,7 +55,7 @@ TEST(Application, MembersTheSystemCalls) {
     e.doc->call("SaveAs", {tmp / "a.doc", 0});
     EXPECT_EQ(e.doc->get("FullName").toText(), tmp / "a.doc");
     EXPECT_TRUE(e.doc->get("Saved").toBool());
-    e.doc->call("SaveAs", {tmp / "a.XML", 11, false, "", false, "", false, false, false, false, false});
+    e.doc->call("SaveAs", {tmp / "a.XML", 19, false, "", false, "", false, false, false, false, false});
     auto reopened = wp::Application::create()->openDocument(tmp / "a.XML");
     EXPECT_EQ(obj(reopened->get("Content"))->get("Text").toText(), "one\rtwo\r");
     EXPECT_THROW(e.doc->call("SaveAs", {tmp / "a.rtf", 6}), wp::AutomationError);
