@@ -223,7 +223,7 @@ TreeFileContent readLegacy(std::string_view bytes, TWordDocumentDbc* store) {
             content.nodes.push_back(std::make_unique<TreeNode>());
             node = content.nodes.back().get();
         } else {
-            if (stack.size() >= static_cast<std::size_t>(kMaxTreeDepth))
+            if (stack.size() > static_cast<std::size_t>(kMaxTreeDepth))
                 throw TreeFileError("the tree is nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
             node = stack.back().node->addChild({}, kDefaultIcon, kDefaultIcon);
         }
@@ -272,10 +272,13 @@ void readNodeRecord(ByteReader& in, TreeNode& node, TWordDocumentDbc* store, int
 }
 
 void writeNodeRecord(ByteWriter& out, const TreeNode& top) {
-    std::vector<const TreeNode*> stack{&top};
+    // Never write what the reader would refuse: a tree nested too deep.
+    std::vector<std::pair<const TreeNode*, int>> stack{{&top, 0}};
     while (!stack.empty()) {
-        const TreeNode* n = stack.back();
+        auto [n, depth] = stack.back();
         stack.pop_back();
+        if (depth > kMaxTreeDepth)
+            throw TreeFileError("the tree is nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
         int kind = nodeKind(n);
         out.putInt32(0); // node mark
         out.putInt32(kind);
@@ -286,7 +289,7 @@ void writeNodeRecord(ByteWriter& out, const TreeNode& top) {
         if (kind == kKindDocument) writeDocRecord(out, n->document());
         else if (kind == kKindBook) writeBookRecord(out, n->bookId());
         out.putInt32(static_cast<std::int32_t>(n->childCount()));
-        for (std::size_t i = n->childCount(); i > 0; --i) stack.push_back(n->child(i - 1));
+        for (std::size_t i = n->childCount(); i > 0; --i) stack.push_back({n->child(i - 1), depth + 1});
     }
 }
 

@@ -47,7 +47,8 @@ struct TreeFileContent {
 // text outline can (its first caption may begin with a double-byte character).
 TreeFileContent readTreeFile(std::string_view bytes, TWordDocumentDbc* store = nullptr);
 
-// Format 2 of the whole tree and its permission records.
+// Format 2 of the whole tree and its permission records. A tree nested deeper
+// than kMaxTreeDepth raises TreeFileError: it would not read back.
 std::string writeTreeFile(const NodeTree& tree, const std::vector<TPopeDom>& permissions);
 
 // One node record (format 2) with its subtree; packages reuse it.

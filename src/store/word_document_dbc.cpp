@@ -158,12 +158,12 @@ bool TWordDocumentDbc::saveTree() {
         warn(messages::kTreeNotLoaded + "\n" + path);
         return false;
     }
-    std::string bytes;
-    {
-        UpdateGuard guard(treeView_);
-        bytes = writeTreeFile(*treeView_, permissions_);
-    }
     try {
+        std::string bytes;
+        {
+            UpdateGuard guard(treeView_);
+            bytes = writeTreeFile(*treeView_, permissions_);
+        }
         if (treeHandle_ && treeHandle_->mode() == files::ShareMode::Edit) {
             treeHandle_->replaceContents(bytes);
             return true;

@@ -270,6 +270,22 @@ TEST(Store, MissingContentDatabaseOrTreeFile) {
     EXPECT_TRUE(ui.events.empty());
 }
 
+TEST(Store, ASaveThatCannotBeMadeLeavesTheFileWholeAndHeld) {
+    Library lib;
+    lib.write(sampleFile());
+    test::RecorderUi ui;
+    ScopedUi scope(ui);
+    NodeTree tree;
+    TWordDocumentDbc store(lib.source, &tree, ShareMode::Edit);
+    TreeNode* n = tree.first();
+    for (int i = 0; i <= kMaxTreeDepth; ++i) n = n->addChild("f", icons::kFolder, icons::kFolderSelected);
+    EXPECT_FALSE(store.saveTree());
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts()[0].substr(0, messages::kTreeSaveFailed.size()), messages::kTreeSaveFailed);
+    EXPECT_EQ(lib.bytes(), sampleFile());
+    EXPECT_EQ(store.heldMode(), ShareMode::Edit);
+}
+
 TEST(Store, SavingALibraryOpenedForViewingHoldsItForEditing) {
     Library lib;
     lib.write(sampleFile());

@@ -48,6 +48,15 @@ TEST(TreeFileWrite, NodeRecordsAreLaidOutByteForByte) {
     EXPECT_EQ(Bytes().doc(0, 15, 0, -1, "").str().size(), 21u);
 }
 
+TEST(TreeFileWrite, NestingIsBoundedAsTheReaderBoundsIt) {
+    NodeTree tree;
+    TreeNode* n = tree.add(nullptr, "top", icons::kFolder, icons::kFolderSelected);
+    for (int i = 0; i < kMaxTreeDepth; ++i) n = n->addChild("f", icons::kFolder, icons::kFolderSelected);
+    EXPECT_EQ(readTreeFile(writeTreeFile(tree, {})).nodes[0]->descendantCount(), std::size_t(kMaxTreeDepth));
+    n->addChild("one too deep", icons::kFolder, icons::kFolderSelected);
+    EXPECT_THROW(writeTreeFile(tree, {}), TreeFileError);
+}
+
 TEST(TreeFileRead, Format2KeepsEveryFieldAndRoundTrips) {
     const std::string file = Bytes()
                                  .i(-2).i(3).perm("甲", 2).perm("", 7).perm("b", -5)
