@@ -149,8 +149,10 @@ TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::
     auto insertAtSelection = [&] {
         if (oleword.State() != container::kStateActive) cmd.ActivateObject(oleword);
         try {
-            word::ExecRaising(word::GetProp(word::GetProp(docOf(oleword), "Application"), "Selection"), "InsertFile",
-                              {wp::Variant(file)});
+            TQmVariant sel = word::GetProp(word::GetProp(docOf(oleword), "Application"), "Selection");
+            word::ExecRaising(sel, "InsertFile", {wp::Variant(file)});
+            // The insertion point goes after what came in, as typing would leave it.
+            word::Exec(sel, "Collapse", wp::Variant(std::int32_t(0)));
             return true;
         } catch (const std::exception&) {
             return false;
