@@ -24,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxMemberNameBytes = 255;
+// Far more files than any library holds; a count beyond it is an attack on memory.
+constexpr std::size_t kMaxMembers = 1000000;
 constexpr std::size_t kCopyChunk = std::size_t(1) << 20;
 
 FreeSpaceProbe& probeSlot() {
@@ -120,6 +122,8 @@ std::vector<PackageMember> listPackageMembers(const std::string& packagePath) {
     std::uint64_t pos = 0;
     auto where = [&] { return " (member " + std::to_string(members.size() + 1) + ", byte " + std::to_string(pos) + ")"; };
     while (pos < end) {
+        if (members.size() >= kMaxMembers)
+            throw PackageFileError("the package holds more than " + std::to_string(kMaxMembers) + " members");
         std::int32_t nameLength = 0;
         if (end - pos < 4 || !getInt32(in, nameLength)) throw PackageFileError("the package ends inside a member header" + where());
         if (nameLength <= 0) throw PackageFileError("a member name length of " + std::to_string(nameLength) + where());
