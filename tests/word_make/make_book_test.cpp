@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 
 namespace bb::word {
 namespace {
@@ -300,6 +303,74 @@ TEST(MakeBook, ContentKeptOnlyInTheDatabaseGoesThroughTheAuxiliaryContainer) {
         if (!para.text.empty()) texts.push_back(para.text);
     EXPECT_EQ(texts, std::vector<std::string>{"只在数据库里"});
     EXPECT_FALSE(fileExists(file));       // loading never writes the document file
+}
+
+} // namespace
+} // namespace bb::word
+
+namespace bb::word {
+namespace {
+
+// Real documents no one here wrote, all of the corpus that validates itself,
+// made into one book with titles on two levels.
+TEST(MakeBookCorpus, EveryValidCorpusDocumentGoesInAndTheBookValidates) {
+    const std::set<std::string> invalidSources = {"aatmay.docx", "numbering_reference_to_numbering_zero.docx",
+                                                  "comments-rich-para.docx", "tbl-cell-props.docx", "tbl-props.docx"};
+    std::vector<std::string> files;
+    for (const char* set : {"python-docx", "docxcompose"})
+        for (const auto& e : std::filesystem::directory_iterator(test::testDataFolder() + "/corpus/" + set))
+            if (e.path().extension() == ".docx" && !invalidSources.count(e.path().filename().string()))
+                files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 50u);
+
+    Program p;
+    p.style.tocOn = true;
+    p.style.headerOn = p.style.footerOn = true;
+    p.style.headerText = "语料标书";
+    p.style.footerText = "页脚";
+    p.style.pageNumbersOn = true;
+    p.style.numberingAfterToc = true;
+    TreeNode* chapter = nullptr;
+    TreeNode* section = nullptr;
+    int titles = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i % 20 == 0) chapter = p.title(p.book, "第" + std::to_string(++titles) + "部分", icons::kTitle1);
+        if (i % 5 == 0) section = p.title(chapter, "节" + std::to_string(i / 5 + 1), icons::kTitle1 + 1);
+        auto record = std::make_unique<store::Tiddoc>();
+        record->store = p.dbc.get();
+        record->contentId = store::allocateContent(p.dbc->dataSource(), std::nullopt);
+        ASSERT_EQ(copyFileReplacing(files[i], store::documentFile(p.dbc->dataSource(), record->contentId)), 0);
+        section->addChild(files[i], icons::kDocument, icons::kDocumentSelected)->setDocument(std::move(record));
+    }
+    ASSERT_TRUE(p.generate());
+    const std::string out = p.save();
+    EXPECT_TRUE(validates(out));
+
+    // Read back: the headings in outline order, one for each title.
+    auto app = wp::Application::create();
+    auto doc = app->openDocument(out);
+    wp::Story& st = doc->model().story();
+    std::vector<std::string> headings;
+    for (std::int64_t i = 0; i < st.paragraphCount(); ++i) {
+        pugi::xml_node para = st.paragraphAt(i);
+        std::string id = wp::Story::paragraphStyleId(para);
+        if (id == "Heading1" || id == "Heading2") {
+            wp::Span s = st.spanOf(para);
+            std::string text = st.text(s.start, s.end);
+            headings.push_back(text.substr(0, text.size() - 1));
+        }
+    }
+    std::vector<std::string> want;
+    p.outline->book()->forEachInSubtree([&](TreeNode& n) {
+        if (store::nodeKind(&n) == store::kKindTitle) want.push_back(n.text());
+    });
+    // Corpus documents may carry headings of their own; ours come in order among them.
+    std::size_t at = 0;
+    for (const auto& h : headings)
+        if (at < want.size() && h == want[at]) ++at;
+    EXPECT_EQ(at, want.size());
+    EXPECT_EQ(p.sections() >= 2, true);
 }
 
 } // namespace
