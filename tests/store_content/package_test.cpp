@@ -394,6 +394,37 @@ TEST_F(PackageTest, AFailedImportTakesBackWhatItAdded) {
     EXPECT_FALSE(folderExists(dir / "~InPutTmp/"));
 }
 
+TEST_F(PackageTest, ADamagedSubtreeFileAddsNothing) {
+    TreeNode* book = nullptr;
+    auto members = parse(*readFile(exportSample(book)));
+    const std::string subtree = members[0].bytes;
+    ByteWriter hugeCount; // the last document claims a billion children
+    hugeCount.putBytes(subtree.substr(0, subtree.size() - 4));
+    hugeCount.putInt32(1000000000);
+    const std::string variants[] = {
+        hugeCount.bytes(),
+        subtree.substr(0, subtree.size() - 5),                    // cut short
+        subtree.substr(0, 8),                                     // no node record
+        subtree.substr(0, 4),                                     // no document count
+    };
+    save();
+    const auto before = snapshot();
+    for (const std::string& bad : variants) {
+        members[0].bytes = bad;
+        std::string bytes;
+        for (const auto& m : members) bytes += member(toWide(m.name), m.bytes);
+        writeBytes(dir / "bad.zrpx", bytes);
+        ui.events.clear();
+        ImportOutcome outcome;
+        EXPECT_EQ(importPackageFile(*store, root, dir / "bad.zrpx", &outcome), nullptr);
+        EXPECT_EQ(outcome, ImportOutcome::Failed);
+        ASSERT_EQ(ui.texts().size(), 1u);
+        EXPECT_EQ(ui.texts()[0].substr(0, messages::kImportFailed.size()), messages::kImportFailed);
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_FALSE(folderExists(dir / "~InPutTmp/"));
+    }
+}
+
 TEST_F(PackageTest, AnInterruptedImportsScratchIsCleared) {
     TreeNode* book = nullptr;
     const std::string path = exportSample(book);
