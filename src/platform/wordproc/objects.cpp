@@ -4,6 +4,7 @@
 
 #include "common/file_util.h"
 #include "platform/wordproc/style_adapter.h"
+#include "platform/wordproc/styles.h"
 #include "platform/wordproc/wordml2003.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ protected:
             t.property(
                 "Style",
                 [](ParagraphObject& self, const Args&) -> Variant {
-                    return styleOfParagraph(self.doc_->model(), self.p_);
+                    return styleOfParagraph(self.doc_->modelPtr(), self.p_);
                 },
                 [](ParagraphObject& self, const Variant& v, const Args&) {
                     Span s = self.doc_->model().story().spanOf(self.p_);
@@ -576,7 +577,7 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
             "Style",
             [](RangeBase& self, const Args&) -> Variant {
                 LiveRange& r = self.span();
-                return styleOfParagraph(self.model(), self.model().story().locate(r.start).para);
+                return styleOfParagraph(self.docPtr()->modelPtr(), self.model().story().locate(r.start).para);
             },
             [](RangeBase& self, const Variant& v, const Args&) { applyStyle(self.model(), self.span(), v); });
         t.property("Paragraphs", [](RangeBase& self, const Args&) -> Variant {
@@ -777,11 +778,11 @@ bool Application::dispatch(const std::string& lowerName, CallKind kind, const Ar
                 if (!sourceDoc) sourceFile = std::make_unique<Package>(Package::openFile(source));
                 Package& from = sourceDoc ? sourceDoc->package() : *sourceFile;
                 if (targetDoc) {
-                    copyStyleByName(from, targetDoc->package(), name);
+                    organizerCopyStyle(from, targetDoc->package(), name);
                     targetDoc->setSaved(false);
                 } else {
                     Package to = Package::openFile(target);
-                    copyStyleByName(from, to, name);
+                    organizerCopyStyle(from, to, name);
                     to.saveFile(target);
                 }
             });

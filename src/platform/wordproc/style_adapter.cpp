@@ -1,139 +1,144 @@
 #include "platform/wordproc/style_adapter.h"
 
-#include <cstring>
+#include "platform/wordproc/formatting.h"
+#include "platform/wordproc/styles.h"
+
+#include <string_view>
 
 namespace bb::wp {
 namespace {
 
-constexpr const char* kStylesType = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
-
-struct BuiltIn {
-    int id;
-    const char* name;   // English name as w:name holds it
-    const char* local;  // the name a Chinese installation shows
-    const char* styleId;
-    int outline;        // 0..8, -1 none
-};
-
-const BuiltIn kBuiltIns[] = {
-    {-1, "Normal", "正文", "Normal", -1},
-    {-2, "heading 1", "标题 1", "Heading1", 0}, {-3, "heading 2", "标题 2", "Heading2", 1},
-    {-4, "heading 3", "标题 3", "Heading3", 2}, {-5, "heading 4", "标题 4", "Heading4", 3},
-    {-6, "heading 5", "标题 5", "Heading5", 4}, {-7, "heading 6", "标题 6", "Heading6", 5},
-    {-8, "heading 7", "标题 7", "Heading7", 6}, {-9, "heading 8", "标题 8", "Heading8", 7},
-    {-10, "heading 9", "标题 9", "Heading9", 8},
-    {-20, "toc 1", "目录 1", "TOC1", -1}, {-21, "toc 2", "目录 2", "TOC2", -1}, {-22, "toc 3", "目录 3", "TOC3", -1},
-    {-23, "toc 4", "目录 4", "TOC4", -1}, {-24, "toc 5", "目录 5", "TOC5", -1}, {-25, "toc 6", "目录 6", "TOC6", -1},
-    {-26, "toc 7", "目录 7", "TOC7", -1}, {-27, "toc 8", "目录 8", "TOC8", -1}, {-28, "toc 9", "目录 9", "TOC9", -1},
-    {-32, "header", "页眉", "Header", -1}, {-33, "footer", "页脚", "Footer", -1},
-    {-63, "Title", "标题", "Title", -1}, {-67, "Body Text", "正文文本", "BodyText", -1},
-    {-91, "Plain Text", "纯文本", "PlainText", -1},
-};
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+std::shared_ptr<Package> packageOf(const std::shared_ptr<DocumentModel>& doc) {
+    return std::shared_ptr<Package>(doc, &doc->package());
 }
 
-pugi::xml_node stylesRoot(Package& pkg, bool create) {
-    std::string main = pkg.mainDocumentPart();
-    std::string part = pkg.relatedPart(main, rel::kStyles);
-    if (!part.empty() && pkg.hasPart(part)) return pkg.xml(part).child("w:styles");
-    if (!create) return {};
-    part = "word/styles.xml";
-    pkg.createXmlPart(part,
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                      "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
-                      kStylesType);
-    pkg.addRelationship(main, rel::kStyles, "styles.xml");
-    return pkg.xml(part).child("w:styles");
+std::function<void()> markChanged(const std::shared_ptr<DocumentModel>& doc) {
+    std::weak_ptr<DocumentModel> weak = doc;
+    return [weak] {
+        if (auto d = weak.lock()) d->setSaved(false);
+    };
 }
 
-pugi::xml_node findByName(pugi::xml_node styles, const std::string& name) {
-    std::string key = lower(name);
-    for (const BuiltIn& b : kBuiltIns)
-        if (name == b.local) key = lower(b.name);
-    for (auto s = styles.child("w:style"); s; s = s.next_sibling("w:style"))
-        if (lower(s.child("w:name").attribute("w:val").value()) == key) return s;
-    for (auto s = styles.child("w:style"); s; s = s.next_sibling("w:style"))
-        if (name == s.attribute("w:styleId").value()) return s;
-    return {};
-}
-
-std::string defaultParagraphStyleId(pugi::xml_node styles) {
-    for (auto s = styles.child("w:style"); s; s = s.next_sibling("w:style"))
-        if (std::strcmp(s.attribute("w:type").value(), "paragraph") == 0 && s.attribute("w:default").as_bool())
-            return s.attribute("w:styleId").value();
-    return {};
-}
-
-// A built-in style the document lacks, with a plain default definition.
-pugi::xml_node ensureBuiltIn(Package& pkg, int id) {
-    const BuiltIn* b = nullptr;
-    for (const BuiltIn& x : kBuiltIns)
-        if (x.id == id) b = &x;
-    if (!b) throw AutomationError("unknown built-in style " + std::to_string(id));
-    pugi::xml_node styles = stylesRoot(pkg, true);
-    if (auto s = findByName(styles, b->name)) return s;
-    std::string base = defaultParagraphStyleId(styles);
-    pugi::xml_node s = styles.append_child("w:style");
-    s.append_attribute("w:type") = "paragraph";
-    if (id == -1) s.append_attribute("w:default") = "1";
-    std::string sid = b->styleId;
-    for (int n = 2; [&] {
-             for (auto x = styles.child("w:style"); x; x = x.next_sibling("w:style"))
-                 if (x != s && sid == x.attribute("w:styleId").value()) return true;
-             return false;
-         }();
-         ++n)
-        sid = std::string(b->styleId) + std::to_string(n);
-    s.append_attribute("w:styleId") = sid.c_str();
-    s.append_child("w:name").append_attribute("w:val") = b->name;
-    if (id != -1 && !base.empty()) s.append_child("w:basedOn").append_attribute("w:val") = base.c_str();
-    if (b->outline >= 0 && !base.empty()) s.append_child("w:next").append_attribute("w:val") = base.c_str();
-    if (b->outline >= 0) {
-        s.append_child("w:qFormat");
-        pugi::xml_node ppr = s.append_child("w:pPr");
-        ppr.append_child("w:keepNext");
-        ppr.append_child("w:outlineLvl").append_attribute("w:val") = b->outline;
+// The style id a Range.Style value names, adding a built-in style the
+// document lacks.
+std::string resolve(Package& pkg, const Variant& v) {
+    if (v.isObject()) {
+        std::string id = styleIdOfObject(*v.toObject());
+        if (id.empty()) throw AutomationError("a style is given by identifier, name or style object");
+        return id;
     }
-    return s;
-}
-
-pugi::xml_node resolve(DocumentModel& doc, const Variant& v) {
-    Package& pkg = doc.package();
     if (v.isInt() || v.isReal() || v.isBool()) {
         int id = v.toInt();
         if (id >= 0) throw AutomationError("no style has the identifier " + std::to_string(id));
-        return ensureBuiltIn(pkg, id);
+        return ensureBuiltinStyle(pkg, id);
     }
     if (v.isText()) {
         std::string name = v.toText();
-        pugi::xml_node styles = stylesRoot(pkg, true);
-        if (auto s = findByName(styles, name)) return s;
-        for (const BuiltIn& b : kBuiltIns)
-            if (lower(name) == lower(b.name) || name == b.local) return ensureBuiltIn(pkg, b.id);
+        if (pugi::xml_node s = findStyle(pkg, name)) return s.attribute("w:styleId").value();
+        if (const BuiltinStyle* b = builtinByName(name); b && b->id) return ensureBuiltinStyle(pkg, b->id);
         throw AutomationError("the style " + name + " does not exist");
     }
     throw AutomationError("a style is given by identifier, name or style object");
 }
 
+// The runs (for a font) or paragraphs (for a paragraph format) of a range.
+class RangeFormatTarget : public FormatTarget {
+public:
+    RangeFormatTarget(std::shared_ptr<DocumentModel> doc, std::shared_ptr<LiveRange> r, bool font)
+        : doc_(std::move(doc)), r_(std::move(r)), font_(font) {}
+
+    std::vector<std::vector<pugi::xml_node>> readChains() override {
+        std::vector<std::vector<pugi::xml_node>> out;
+        Package& pkg = doc_->package();
+        if (font_) {
+            std::vector<pugi::xml_node> runs = runs_();
+            if (runs.empty()) {
+                // A collapsed range reads what the paragraph mark carries.
+                pugi::xml_node p = doc_->story().locate(r_->start).para;
+                std::vector<pugi::xml_node> chain;
+                if (auto m = p.child("w:pPr").child("w:rPr")) chain.push_back(m);
+                paragraphRunChain(pkg, p, chain);
+                out.push_back(std::move(chain));
+                return out;
+            }
+            for (pugi::xml_node run : runs) {
+                std::vector<pugi::xml_node> chain;
+                pugi::xml_node rpr = run.child("w:rPr");
+                if (rpr) chain.push_back(rpr);
+                std::string charStyle = rpr.child("w:rStyle").attribute("w:val").value();
+                if (!charStyle.empty())
+                    for (auto s : styleChain(pkg, charStyle))
+                        if (auto x = s.child("w:rPr")) chain.push_back(x);
+                pugi::xml_node p = run.parent();
+                while (p && std::string_view(p.name()) != "w:p") p = p.parent();
+                paragraphRunChain(pkg, p, chain);
+                out.push_back(std::move(chain));
+            }
+            return out;
+        }
+        for (pugi::xml_node p : paragraphs()) {
+            std::vector<pugi::xml_node> chain;
+            if (auto ppr = p.child("w:pPr")) chain.push_back(ppr);
+            for (auto x : styleParagraphChain(pkg, Story::paragraphStyleId(p))) chain.push_back(x);
+            out.push_back(std::move(chain));
+        }
+        return out;
+    }
+
+    std::vector<pugi::xml_node> writeNodes() override {
+        std::vector<pugi::xml_node> out;
+        if (font_) {
+            std::vector<pugi::xml_node> runs = runs_();
+            for (pugi::xml_node run : runs) out.push_back(ensureRunProperties(run));
+            // Paragraph marks inside the range take the font too, as in Word.
+            Story& st = doc_->story();
+            for (pugi::xml_node p : paragraphs()) {
+                Span s = st.spanOf(p);
+                if (s.end <= r_->end && s.end > r_->start)
+                    out.push_back(ensureRunProperties(ensureParagraphProperties(p)));
+            }
+            if (out.empty())
+                out.push_back(ensureRunProperties(ensureParagraphProperties(st.locate(r_->start).para)));
+            return out;
+        }
+        for (pugi::xml_node p : paragraphs()) out.push_back(ensureParagraphProperties(p));
+        return out;
+    }
+
+    void changed() override { doc_->setSaved(false); }
+
+private:
+    std::vector<pugi::xml_node> runs_() {
+        if (r_->start >= r_->end) return {};
+        return doc_->story().runsIn(r_->start, r_->end);
+    }
+    std::vector<pugi::xml_node> paragraphs() { return doc_->story().paragraphsIn(r_->start, r_->end); }
+    // The paragraph style's run properties, then the document defaults.
+    static void paragraphRunChain(Package& pkg, pugi::xml_node p, std::vector<pugi::xml_node>& chain) {
+        for (auto x : styleRunChain(pkg, Story::paragraphStyleId(p))) chain.push_back(x);
+    }
+
+    std::shared_ptr<DocumentModel> doc_;
+    std::shared_ptr<LiveRange> r_;
+    bool font_;
+};
+
 } // namespace
 
-Variant styleOfParagraph(DocumentModel& doc, pugi::xml_node para) {
+Variant styleOfParagraph(const std::shared_ptr<DocumentModel>& doc, pugi::xml_node para) {
+    Package& pkg = doc->package();
     std::string id = Story::paragraphStyleId(para);
-    pugi::xml_node s = doc.styleById(id);
-    if (!s) return id.empty() ? std::string("Normal") : id;
-    return std::string(s.child("w:name").attribute("w:val").value());
+    if (id.empty() || !findStyleById(pkg, id)) id = defaultParagraphStyleId(pkg);
+    if (id.empty()) id = ensureBuiltinStyle(pkg, -1);  // a document without styles still has Normal
+    return makeStyleObject(packageOf(doc), id, markChanged(doc));
 }
 
 void applyStyle(DocumentModel& doc, const LiveRange& r, const Variant& value) {
-    pugi::xml_node s = resolve(doc, value);
-    std::string type = s.attribute("w:type").value();
-    std::string id = s.attribute("w:styleId").value();
-    if (type == "character") doc.setCharacterStyle(r, id);
+    std::string id = resolve(doc.package(), value);
+    pugi::xml_node s = findStyleById(doc.package(), id);
+    if (std::string_view(s.attribute("w:type").value()) == "character") doc.setCharacterStyle(r, id);
     else doc.setParagraphStyle(r, id);
+    doc.setSaved(false);
 }
 
 void clearFormatting(DocumentModel& doc, const LiveRange& r) {
@@ -154,21 +159,29 @@ void clearFormatting(DocumentModel& doc, const LiveRange& r) {
     doc.setSaved(false);
 }
 
-Variant fontOfRange(const std::shared_ptr<DocumentModel>&, const std::shared_ptr<LiveRange>&) {
-    throw AutomationError("Font is not available yet");
+Variant fontOfRange(const std::shared_ptr<DocumentModel>& doc, const std::shared_ptr<LiveRange>& r) {
+    return makeFontObject(std::make_shared<RangeFormatTarget>(doc, r, true));
 }
-void assignFont(const std::shared_ptr<DocumentModel>&, const std::shared_ptr<LiveRange>&, const Variant&) {
-    throw AutomationError("Font is not available yet");
+
+void assignFont(const std::shared_ptr<DocumentModel>& doc, const std::shared_ptr<LiveRange>& r, const Variant& font) {
+    if (!font.isObject()) throw AutomationError("Font expects a Font object");
+    ObjectPtr to = makeFontObject(std::make_shared<RangeFormatTarget>(doc, r, true));
+    copyFormat(*font.toObject(), *to);
 }
-Variant paragraphFormatOfRange(const std::shared_ptr<DocumentModel>&, const std::shared_ptr<LiveRange>&) {
-    throw AutomationError("ParagraphFormat is not available yet");
+
+Variant paragraphFormatOfRange(const std::shared_ptr<DocumentModel>& doc, const std::shared_ptr<LiveRange>& r) {
+    return makeParagraphFormatObject(std::make_shared<RangeFormatTarget>(doc, r, false));
 }
-void assignParagraphFormat(const std::shared_ptr<DocumentModel>&, const std::shared_ptr<LiveRange>&, const Variant&) {
-    throw AutomationError("ParagraphFormat is not available yet");
+
+void assignParagraphFormat(const std::shared_ptr<DocumentModel>& doc, const std::shared_ptr<LiveRange>& r,
+                           const Variant& format) {
+    if (!format.isObject()) throw AutomationError("ParagraphFormat expects a ParagraphFormat object");
+    ObjectPtr to = makeParagraphFormatObject(std::make_shared<RangeFormatTarget>(doc, r, false));
+    copyFormat(*format.toObject(), *to);
 }
-Variant stylesOf(const std::shared_ptr<DocumentModel>&) { throw AutomationError("Styles is not available yet"); }
-void copyStyleByName(Package&, Package&, const std::string&) {
-    throw AutomationError("OrganizerCopy is not available yet");
+
+Variant stylesOf(const std::shared_ptr<DocumentModel>& doc) {
+    return makeStylesObject(packageOf(doc), markChanged(doc));
 }
 
 } // namespace bb::wp

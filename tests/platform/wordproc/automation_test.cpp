@@ -48,9 +48,9 @@ TEST(Application, MembersTheSystemCalls) {
     // Styles by built-in identifier: one the document lacks is added.
     ObjectPtr r = obj(e.doc->call("Range", {4, 7}));
     r->put("Style", -63);
-    EXPECT_EQ(r->get("Style").toText(), "Title");
+    EXPECT_EQ(obj(r->get("Style"))->get("Name").toText(), "Title");
     EXPECT_THROW(r->put("Style", 5), wp::AutomationError);
-    EXPECT_EQ(obj(obj(e.doc->get("Paragraphs"))->call("Item", {2}))->get("Style").toText(), "Title");
+    EXPECT_EQ(obj(obj(obj(e.doc->get("Paragraphs"))->call("Item", {2}))->get("Style"))->get("Name").toText(), "Title");
     // SaveAs in both forms; the document then answers to the new name.
     e.doc->call("SaveAs", {tmp / "a.doc", 0});
     EXPECT_EQ(e.doc->get("FullName").toText(), tmp / "a.doc");
