@@ -128,7 +128,7 @@ std::size_t paragraphs(Package& p) { return countElements(body(p), "w:p"); }
 } // namespace
 
 // The main road: text and paragraphs kept, everything referred to present,
-// the result valid, for the kinds of content the brief names.
+// the result valid, for every kind of content a bid borrows.
 TEST(Import, KeepsContentAndValidates) {
     TempDir tmp;
     const char* sources[] = {
