@@ -29,6 +29,17 @@ std::string trimmedText(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+TQmVariantList macroBookmarksIn(const TQmVariant& range) {
+    TQmVariant marks = GetProp(range, "Bookmarks");
+    const int n = GetProp(marks, "Count").toInt();
+    TQmVariantList bound;
+    for (int i = 1; i <= n; ++i) {
+        TQmVariant b = GetPropAt(marks, "Item", i);
+        if (GetProp(b, "Name").toText().find(kMacroBookmarkMarker) != std::string::npos) bound.push_back(b);
+    }
+    return bound;
+}
+
 } // namespace
 
 void NoteIcon(TMakeState& state, int icon, store::Tiddoc& record) {
@@ -97,10 +108,26 @@ bool InsertDocument(Container& container, Container& auxiliary, const store::Tid
 
     SetProp(r, "Start", start.value());
     SetProp(r, "End", GetProp(GetProp(doc, "Content"), "End").value());
-    if (bookId && applyMacros) applyMacros(r, bookId->macroNumber, source);
+    if (bookId && applyMacros) {
+        const bool bound = !macroBookmarksIn(r).empty();
+        applyMacros(r, bookId->macroNumber, source);
+        if (bound) DropMacroBookmarks(r);
+    }
     style.ApplyBodyAndTableStyles(r);
     if (record.pageBreakBefore) cmd.InsertPageBreakBefore(r);
     return true;
+}
+
+void DropMacroBookmarks(const TQmVariant& range) {
+    for (const TQmVariant& b : macroBookmarksIn(range)) Exec(b, "Delete");
+    // The engine's insertion remembers the names a document held until a
+    // bookmark is added; adding and removing one makes it look again, so the
+    // names gone here are free for the documents still to come.
+    try {
+        ExecRaising(ExecRaising(GetProp(range, "Bookmarks"), "Add", {wp::Variant("bbNamesFreed"), range.value()}),
+                    "Delete");
+    } catch (const std::exception&) {
+    }
 }
 
 bool WalkOutline(TMakeBook& make) {

@@ -70,6 +70,11 @@ void InsertTitle(Container& container, const std::string& text, int styleId);
 // False when the document's content could not be loaded (it is skipped).
 bool InsertDocument(Container& container, Container& auxiliary, const store::Tiddoc& record,
                     const store::TIdBiaoshu* bookId, const TBookStyle& style, const MacroApplier& applyMacros);
+// Deletes the binding bookmarks inside a range of the book once their values
+// are in. Binding names carry the span's positions, so two documents bound at
+// the same place carry the same name, and inserting the second would drop its
+// bookmark beside the first one's: its span would keep its placeholder.
+void DropMacroBookmarks(const TQmVariant& range);
 void WriteHeadersAndFooters(const TBookStyle& style, Container& container);
 void AddPageNumbers(const TBookStyle& style, Container& container);
 void AddSectionPageNumbers(const TBookStyle& style, const TQmVariant& section, bool restart);
