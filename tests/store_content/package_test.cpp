@@ -107,6 +107,11 @@ TEST_F(PackageTest, ExportLaysOutTheMembersWithNewIdsAndMacroNumbers) {
     ASSERT_EQ(members.size(), 4u);
     EXPECT_EQ(members[0].name, "bookmulu.ls");
     EXPECT_EQ(members[1].name, "book.mdb");
+    // A plain single-file SQLite database (rollback journal: format bytes 1, 1).
+    ASSERT_GT(members[1].bytes.size(), 100u);
+    EXPECT_EQ(members[1].bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
+    EXPECT_EQ(members[1].bytes[18], 1);
+    EXPECT_EQ(members[1].bytes[19], 1);
     std::vector<std::string> rest{members[2].name, members[3].name};
     std::sort(rest.begin(), rest.end());
     EXPECT_EQ(rest, (std::vector<std::string>{"book1.doc", "bsMarco1.ini"})); // the seed's first AutoNumber
