@@ -14,7 +14,6 @@ namespace {
 using wp::ObjectPtr;
 using wp::Variant;
 
-constexpr int kProtectAnyType = -10;
 constexpr int kNoProtection = -1;
 constexpr int kFormFields = 2;
 constexpr int kGoToLine = 3;
