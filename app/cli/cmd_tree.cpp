@@ -6,6 +6,7 @@
 #include "platform/files/share_lock.h"
 #include "store/node_tree.h"
 #include "store/tree_file.h"
+#include "tree_print.h"
 
 #include <iostream>
 #include <sstream>
@@ -16,19 +17,6 @@ namespace {
 using namespace bb::store;
 
 int formatNumber(TreeFormat f) { return static_cast<int>(f); }
-
-const char* kindName(int kind) {
-    switch (kind) {
-    case kKindDocument: return "document";
-    case kKindTitle: return "title";
-    case kKindBook: return "book";
-    case kKindFolder: return "folder";
-    case kKindRecycleBin: return "recycle bin";
-    case kKindLibraryRoot: return "library root";
-    case kKindEditRoot: return "edit root";
-    default: return "none";
-    }
-}
 
 // Reads a tree file through a view-mode open, so that a library another
 // program holds for editing is reported as in use, not read half-written.
@@ -49,37 +37,6 @@ std::size_t countNodes(const TreeFileContent& c) {
     return n;
 }
 
-void jsonNode(std::ostream& out, const TreeNode& n) {
-    out << "{\"caption\":" << jsonString(n.text()) << ",\"icon\":" << n.imageIndex()
-        << ",\"selectedIcon\":" << n.selectedIndex() << ",\"kind\":" << nodeKind(&n) << ",\"record\":";
-    if (const Tiddoc* d = n.document())
-        out << "{\"type\":\"document\",\"flags\":" << d->flags << ",\"contentId\":" << d->contentId
-            << ",\"pageBreakBefore\":" << int(d->pageBreakBefore) << ",\"protectionType\":" << d->protectionType
-            << ",\"protectionPassword\":" << jsonString(toWide(d->protectionPassword)) << "}";
-    else if (const TIdBiaoshu* b = n.bookId())
-        out << "{\"type\":\"book\",\"macroNumber\":" << b->macroNumber << "}";
-    else
-        out << "null";
-    out << ",\"children\":[";
-    for (std::size_t i = 0; i < n.childCount(); ++i) {
-        if (i) out << ",";
-        jsonNode(out, *n.child(i));
-    }
-    out << "]}";
-}
-
-void textNode(std::ostream& out, const TreeNode& n, int depth) {
-    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << n.text() << "  [icon " << n.imageIndex() << "/"
-        << n.selectedIndex() << ", " << kindName(nodeKind(&n)) << "]";
-    if (const Tiddoc* d = n.document())
-        out << " flags=" << d->flags << " contentId=" << d->contentId << " pageBreakBefore=" << int(d->pageBreakBefore)
-            << " protectionType=" << d->protectionType << " protectionPassword=" << jsonString(toWide(d->protectionPassword));
-    else if (const TIdBiaoshu* b = n.bookId())
-        out << " macroNumber=" << b->macroNumber;
-    out << "\n";
-    for (std::size_t i = 0; i < n.childCount(); ++i) textNode(out, *n.child(i), depth + 1);
-}
-
 int runShow(const Args& argsIn) {
     Args args = argsIn;
     bool json = takeFlag(args, "--json");
@@ -94,14 +51,14 @@ int runShow(const Args& argsIn) {
         out << "],\"nodes\":[";
         for (std::size_t i = 0; i < c.nodes.size(); ++i) {
             if (i) out << ",";
-            jsonNode(out, *c.nodes[i]);
+            printNodeJson(out, *c.nodes[i]);
         }
         out << "]}\n";
     } else {
         out << "file: " << args[0] << "\nformat: " << formatNumber(c.format) << "\nnodes: " << countNodes(c)
             << "\npermissions: " << c.permissions.size() << "\n";
         for (const auto& p : c.permissions) out << "  " << jsonString(toWide(p.name)) << " code " << p.code << "\n";
-        for (const auto& n : c.nodes) textNode(out, *n, 0);
+        for (const auto& n : c.nodes) printNodeText(out, *n);
     }
     std::cout << out.str();
     return 0;

@@ -214,4 +214,20 @@ private:
     int updateDepth_ = 0;
 };
 
+// Painting suspended for the life of a scope (nothing when tree is null).
+class TreeUpdateGuard {
+public:
+    explicit TreeUpdateGuard(NodeTree* tree) : tree_(tree) {
+        if (tree_) tree_->beginUpdate();
+    }
+    ~TreeUpdateGuard() {
+        if (tree_) tree_->endUpdate();
+    }
+    TreeUpdateGuard(const TreeUpdateGuard&) = delete;
+    TreeUpdateGuard& operator=(const TreeUpdateGuard&) = delete;
+
+private:
+    NodeTree* tree_;
+};
+
 } // namespace bb::store

@@ -9,21 +9,6 @@ namespace {
 
 void warn(const std::string& text) { ui().message(text, kCaptionWarning, MessageIcon::Warning); }
 
-// Painting suspended for the scope.
-class UpdateGuard {
-public:
-    explicit UpdateGuard(NodeTree* tree) : tree_(tree) {
-        if (tree_) tree_->beginUpdate();
-    }
-    ~UpdateGuard() {
-        if (tree_) tree_->endUpdate();
-    }
-    UpdateGuard(const UpdateGuard&) = delete;
-    UpdateGuard& operator=(const UpdateGuard&) = delete;
-
-private:
-    NodeTree* tree_;
-};
 
 } // namespace
 
@@ -87,7 +72,7 @@ void TWordDocumentDbc::install(FileRead&& r) {
 
 bool TWordDocumentDbc::loadTree(files::ShareMode mode) {
     if (!libraryExists(dataSource_)) return false;
-    UpdateGuard guard(treeView_);
+    TreeUpdateGuard guard(treeView_);
     const std::string& path = dataSource_.treeFile;
     if (fileExists(path)) {
         FileRead r = readTreeFileOf(path, mode);
@@ -136,7 +121,7 @@ bool TWordDocumentDbc::reopen(const TBookDataSource& source, files::ShareMode mo
         warn(messages::kTreeFileDamaged + "\n" + source.treeFile + "\n" + r.reason);
         return false;
     }
-    UpdateGuard guard(treeView_);
+    TreeUpdateGuard guard(treeView_);
     closeTree();
     dataSource_ = source;
     install(std::move(r));
@@ -161,7 +146,7 @@ bool TWordDocumentDbc::saveTree() {
     try {
         std::string bytes;
         {
-            UpdateGuard guard(treeView_);
+            TreeUpdateGuard guard(treeView_);
             bytes = writeTreeFile(*treeView_, permissions_);
         }
         if (treeHandle_ && treeHandle_->mode() == files::ShareMode::Edit) {

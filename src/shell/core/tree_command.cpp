@@ -35,21 +35,6 @@ std::unique_ptr<TreeNode> detachedCopy(const TreeNode& source) {
     return top;
 }
 
-class UpdateGuard {
-public:
-    explicit UpdateGuard(NodeTree* tree) : tree_(tree) {
-        if (tree_) tree_->beginUpdate();
-    }
-    ~UpdateGuard() {
-        if (tree_) tree_->endUpdate();
-    }
-    UpdateGuard(const UpdateGuard&) = delete;
-    UpdateGuard& operator=(const UpdateGuard&) = delete;
-
-private:
-    NodeTree* tree_;
-};
-
 } // namespace
 
 void copyRecord(TreeNode& target, const TreeNode& source) {
@@ -108,7 +93,7 @@ TreeNode* TTreeCommand::DeepCopy(TreeNode* parent, const TreeNode* source, NodeT
 
 void TTreeCommand::WriteBack(TreeNode* target, const TreeNode* source) {
     if (!target || !source || target == source) return;
-    UpdateGuard guard(target->tree());
+    TreeUpdateGuard guard(target->tree());
     auto copy = detachedCopy(*source);
     target->setText(copy->text());
     target->setIcons(copy->imageIndex(), copy->selectedIndex());
