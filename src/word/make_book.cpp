@@ -120,14 +120,6 @@ bool InsertDocument(Container& container, Container& auxiliary, const store::Tid
 
 void DropMacroBookmarks(const TQmVariant& range) {
     for (const TQmVariant& b : macroBookmarksIn(range)) Exec(b, "Delete");
-    // The engine's insertion remembers the names a document held until a
-    // bookmark is added; adding and removing one makes it look again, so the
-    // names gone here are free for the documents still to come.
-    try {
-        ExecRaising(ExecRaising(GetProp(range, "Bookmarks"), "Add", {wp::Variant("bbNamesFreed"), range.value()}),
-                    "Delete");
-    } catch (const std::exception&) {
-    }
 }
 
 bool WalkOutline(TMakeBook& make) {

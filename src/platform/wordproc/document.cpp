@@ -144,6 +144,7 @@ void DocumentModel::setText(LiveRange& r, std::string_view utf8) {
     // the old text, then the old text goes; a bookmark wholly replaced goes too.
     Pos a = r.start, b = r.end;
     story_->removeBookmarksWithin(a, b);
+    importerStale_ = true;
     // The final paragraph mark stays; text for a range that holds it goes before it.
     Pos at = std::min(b, story_->length() - 1);
     Pos len = story_->insertText(at, utf8, true);
@@ -308,6 +309,7 @@ void DocumentModel::deleteBookmark(const std::string& name) {
     BookmarkInfo copy = *b;
     story_->removeMarker(copy.end);
     story_->removeMarker(copy.start);
+    importerStale_ = true; // the name is free again for inserted documents
     touched({0, 0, 0});
 }
 
