@@ -167,6 +167,11 @@ struct ImportIndex {
     long long nextBookmarkId = 0;
     long long nextDrawingId = 1;
     long long nextPermId = 0;
+    // Pictures already brought in, by a hash of their bytes: a picture that
+    // comes again (a logo in every document of a bid) is stored once. Entries
+    // are checked against the part itself before reuse, so a part removed
+    // since is never pointed at.
+    std::unordered_multimap<std::size_t, std::string> mediaByHash;
 
     void scan() {
         bookmarkNames.clear();
@@ -390,10 +395,28 @@ private:
         if (def.empty()) tgt_.setDefaultContentType(ext, type);
     }
 
+    // An identical picture the target already holds, or "".
+    std::string samePicture(const std::string& bytes, const std::string& type, std::size_t hash) const {
+        auto range = st_.mediaByHash.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (tgt_.hasPart(it->second) && tgt_.contentType(it->second) == type && tgt_.partBytes(it->second) == bytes)
+                return it->second;
+        return {};
+    }
+
     std::string copyPart(const std::string& srcName, const std::string& relType) {
         auto it = partMap_.find(srcName);
         if (it != partMap_.end()) return it->second;
+        const bool picture = relType == rel::kImage && src_.relationships(srcName).empty();
+        std::size_t hash = 0;
+        if (picture) {
+            const std::string& bytes = src_.partBytes(srcName);
+            hash = std::hash<std::string>{}(bytes);
+            std::string same = samePicture(bytes, src_.contentType(srcName), hash);
+            if (!same.empty()) return partMap_[srcName] = same;
+        }
         std::string name = tgt_.freePartName(numberedPattern(srcName));
+        if (picture) st_.mediaByHash.emplace(hash, name);
         partMap_[srcName] = name;
         std::string type = src_.contentType(srcName);
         ensureContentType(name, type);

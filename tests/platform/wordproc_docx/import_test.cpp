@@ -313,6 +313,38 @@ TEST(Import, PartsComeAlongRenumbered) {
     EXPECT_TRUE(target.hasPart(Package::resolveTarget("word/charts/chart1.xml", chartRels[0].target)));
 }
 
+TEST(Import, APictureThatComesAgainIsStoredOnce) {
+    Package target = open("docxcompose/master.docx");
+    auto mediaCount = [&] {
+        int n = 0;
+        for (auto& name : target.partNames()) n += name.rfind("word/media/", 0) == 0;
+        return n;
+    };
+    Importer importer(target);
+    Package source = open("docxcompose/images.docx");
+    importer.append(source);
+    const int once = mediaCount();
+    ASSERT_GT(once, 0);
+    for (int i = 0; i < 3; ++i) {
+        Package again = open("docxcompose/images.docx");
+        importer.append(again);
+    }
+    EXPECT_EQ(mediaCount(), once);
+    expectConsistent(target);
+    // Every picture reference of the four copies resolves to a part.
+    std::string main = target.mainDocumentPart();
+    int blips = 0;
+    eachElement(body(target), [&](pugi::xml_node n) {
+        if (std::string(n.name()) == "a:blip" && n.attribute("r:embed")) {
+            auto r = target.relationship(main, n.attribute("r:embed").value());
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(target.hasPart(Package::resolveTarget(main, r->target)));
+            ++blips;
+        }
+    });
+    EXPECT_GE(blips, 4 * once);
+}
+
 TEST(Import, FootnotesWithHyperlinksAndComments) {
     Package target = open("docxcompose/master.docx");
     Package source = open("docxcompose/footnotes_with_hyperlinks.docx");
