@@ -267,6 +267,8 @@ bool exportPackageTo(TWordDocumentDbc& store, TreeNode* node, const std::string&
     clearFolder(x);
     makeFolders(x);
     scratchFolder.path = x;
+    // The scratch library is thrown away once packed: no need to wait for the disk.
+    ado::NonDurableFolder relaxed(x);
 
     if (copyFileReplacing(programFolder() + names::kScratchSeedFolder + names::kScratchSeedDatabase,
                           x + kPackageDatabaseMember) != 0) {

@@ -200,6 +200,34 @@ FileKind probeDatabaseFile(const std::string& path) {
     return FileKind::Other;
 }
 
+namespace {
+
+std::vector<std::string>& nonDurableFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+bool inNonDurableFolder(const std::string& path) {
+    for (const auto& f : nonDurableFolders())
+        if (path.compare(0, f.size(), f) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+NonDurableFolder::NonDurableFolder(std::string folder) : folder_(std::move(folder)) {
+    nonDurableFolders().push_back(folder_);
+}
+
+NonDurableFolder::~NonDurableFolder() {
+    auto& folders = nonDurableFolders();
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        if (*it == folder_) {
+            folders.erase(it);
+            break;
+        }
+}
+
 Connection::Connection(const std::string& path) : path_(path) {
     FileKind kind = probeDatabaseFile(path);
     if (kind != FileKind::Sqlite) throw DatabaseError(refusal(path, kind));
@@ -212,6 +240,7 @@ Connection::Connection(const std::string& path) : path_(path) {
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
+    if (inNonDurableFolder(path)) sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }

@@ -193,6 +193,20 @@ std::unique_ptr<Table> openTable(const std::string& databasePath, const std::str
 // A query object, not yet run. The password is accepted and has no effect.
 std::unique_ptr<Query> newQuery(const std::string& databasePath, const std::string& sql, const std::string& password);
 
+// Databases under a folder registered here are scratch copies that are
+// thrown away after use (the export scratch library): their commits do not
+// wait for the disk. Every other database keeps full durability.
+class NonDurableFolder {
+public:
+    explicit NonDurableFolder(std::string folder);
+    ~NonDurableFolder();
+    NonDurableFolder(const NonDurableFolder&) = delete;
+    NonDurableFolder& operator=(const NonDurableFolder&) = delete;
+
+private:
+    std::string folder_;
+};
+
 // What the first bytes of a file say it is.
 enum class FileKind { Missing, Empty, Sqlite, Jet, Other };
 FileKind probeDatabaseFile(const std::string& path);
