@@ -347,6 +347,35 @@ private:
             else if (n == "w:tblGrid") properties(c, o.append_child("w:tblGrid"), part);
             else rows(c, o, part);
         }
+        dropFullWidthCentring(t, o);
+    }
+
+    // The section properties that close the section holding `n`: the first
+    // w:sectPr after it in document order.
+    static pugi::xml_node followingSectPr(pugi::xml_node n) {
+        auto isSectPr = [](pugi::xml_node x) { return std::strcmp(x.name(), "w:sectPr") == 0; };
+        for (; n; n = n.parent())
+            for (pugi::xml_node sib = n.next_sibling(); sib; sib = sib.next_sibling()) {
+                if (isSectPr(sib)) return sib;
+                if (pugi::xml_node found = sib.find_node(isSectPr)) return found;
+            }
+        return {};
+    }
+
+    // A table as wide as the text gains nothing on the page from its centring,
+    // and LibreOffice's reader of this form collapses the columns of a centred
+    // table, so the centring of such a table is left out.
+    static void dropFullWidthCentring(pugi::xml_node src, pugi::xml_node out) {
+        pugi::xml_node jc = out.child("w:tblPr").child("w:jc");
+        if (!jc) return;
+        long grid = 0;
+        for (auto g = src.child("w:tblGrid").child("w:gridCol"); g; g = g.next_sibling("w:gridCol"))
+            grid += g.attribute("w:w").as_int();
+        pugi::xml_node sect = followingSectPr(src);
+        if (!sect) return;
+        long text = sect.child("w:pgSz").attribute("w:w").as_int() - sect.child("w:pgMar").attribute("w:left").as_int() -
+                    sect.child("w:pgMar").attribute("w:right").as_int();
+        if (text > 0 && grid >= text - 144) out.child("w:tblPr").remove_child(jc);
     }
 
     void rows(pugi::xml_node c, pugi::xml_node o, const std::string& part) {

@@ -340,6 +340,25 @@ TEST(WordMl2003, BidDocumentKeepsSectionsHeadingsTablePictureAndContents) {
     EXPECT_STREQ(shape.child("v:imagedata").attribute("o:title").value(), "site plan");
 }
 
+// A centred table as wide as the text loses its centring (LibreOffice's reader
+// of this form collapses the columns of centred tables); a narrower one keeps it.
+TEST(WordMl2003, CentringIsKeptOnlyWhereItMovesTheTable) {
+    BidDocument b = makeBidDocument();
+    pugi::xml_node body = b.pkg.xml("word/document.xml").document_element().child("w:body");
+    pugi::xml_node wide = body.child("w:tbl");
+    ASSERT_TRUE(wide);
+    wide.child("w:tblPr").append_child("w:jc").append_attribute("w:val") = "center";
+    pugi::xml_node narrow = body.insert_copy_after(wide, wide);
+    for (auto g = narrow.child("w:tblGrid").child("w:gridCol"); g; g = g.next_sibling("w:gridCol"))
+        g.attribute("w:w") = "1500";
+
+    pugi::xml_document doc = parse(wp::wordMl2003(b.pkg));
+    auto tables = doc.select_nodes("//w:tbl");
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_FALSE(tables[0].node().child("w:tblPr").child("w:jc"));
+    EXPECT_STREQ(tables[1].node().child("w:tblPr").child("w:jc").attribute("w:val").value(), "center");
+}
+
 TEST(WordMl2003, SaveAsFormat11WritesWord2003AndFormat19FlatOpc) {
     test::TempDir dir;
     BidDocument b = makeBidDocument();
