@@ -83,7 +83,9 @@ void printOverview() {
                  "  COMMAND --help  help on one command\n\ncommands:\n";
     auto sorted = commands();
     std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    for (const auto& c : sorted) std::cout << "  " << c.name << std::string(c.name.size() < 16 ? 16 - c.name.size() : 1, ' ') << c.summary << "\n";
+    std::size_t width = 0;
+    for (const auto& c : sorted) width = std::max(width, c.name.size());
+    for (const auto& c : sorted) std::cout << "  " << c.name << std::string(width + 2 - c.name.size(), ' ') << c.summary << "\n";
 }
 
 // The longest registered name that the leading words of args spell ("tree show").
