@@ -1,5 +1,7 @@
 #include "platform/wordproc/story.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -93,46 +95,6 @@ std::size_t byteOffset(std::string_view s, Pos units) {
         i = std::min(s.size(), i + len);
     }
     return i;
-}
-
-void appendUtf16(std::u16string& out, std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        std::size_t len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if (c < 0xE0) { cp = c & 0x1F; len = 2; }
-        else if (c < 0xF0) { cp = c & 0x0F; len = 3; }
-        else { cp = c & 0x07; len = 4; }
-        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-    else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // The character a one-position element stands for in Range.Text.
@@ -556,7 +518,8 @@ std::string Story::text(Pos a, Pos b) {
                 std::size_t to = byteOffset(s, std::min(len, b - pos));
                 out.append(s.substr(from, to - from));
             } else if (!code) {
-                appendUtf8(out, charOf(n));
+                char32_t c = charOf(n);
+                out += utf16ToUtf8(std::u16string(1, c > 0xFFFF ? u'?' : static_cast<char16_t>(c)));
             }
             return true;
         }
@@ -589,8 +552,7 @@ std::u16string Story::positionText(Pos a, Pos b) {
         bool leaf(pugi::xml_node n, Kind k, Pos pos, Pos len) {
             if (pos + len <= a || pos >= b) return pos < b;
             if (k == Kind::Text) {
-                std::u16string s;
-                appendUtf16(s, n.child_value());
+                std::u16string s = utf8ToUtf16(n.child_value());
                 Pos from = std::max<Pos>(0, a - pos), to = std::min(len, b - pos);
                 out.append(s, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
             } else {
