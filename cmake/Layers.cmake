@@ -1,6 +1,12 @@
 # One static library per subsystem folder. A library may link only the layers
 # listed before it in BB_LAYER_ORDER; tests/layering checks the includes too.
 set(BB_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O3 reports its own std::string copies as overlapping and
+  # std::variant members as maybe uninitialized (known false positives of
+  # -Wrestrict and -Wmaybe-uninitialized), which would fail release builds.
+  list(APPEND BB_WARNINGS -Wno-restrict -Wno-maybe-uninitialized)
+endif()
 
 function(bb_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_LIBS" ${ARGN})
