@@ -17,24 +17,30 @@ namespace {
 
 using shell::TreeNode;
 
+// The user library, a book of it named by its path, and the book's macro set.
+struct BookMacros {
+    shell::TUserLibrary library;
+    TreeNode* book;
+    tools::TMacroSet set;
+    explicit BookMacros(const std::string& path)
+        : book(library.node(path, store::kKindBook)), set(book, &library.store()) {}
+};
+
 int runList(const Args& argsIn) {
     Args args = argsIn;
     expectCount(args, 1, 1);
-    shell::TUserLibrary library;
-    TreeNode* book = library.node(args[0], store::kKindBook);
-    tools::TMacroSet set(book, &library.store());
-    const std::string file = tools::macroFileOf(book, library.store().dataSource());
+    BookMacros b(args[0]);
+    const std::string file = tools::macroFileOf(b.book, b.library.store().dataSource());
     std::cout << "macro file: " << (file.empty() ? "(the book has no record)" : file) << "\n";
-    for (const auto& m : set.rows()) std::cout << m.name << " = " << m.value << "\n";
+    for (const auto& m : b.set.rows()) std::cout << m.name << " = " << m.value << "\n";
     return 0;
 }
 
 int runSet(const Args& argsIn) {
     Args args = argsIn;
     expectCount(args, 3, 3);
-    shell::TUserLibrary library;
-    TreeNode* book = library.node(args[0], store::kKindBook);
-    tools::TMacroSet set(book, &library.store());
+    BookMacros b(args[0]);
+    tools::TMacroSet& set = b.set;
     int row = set.find(tools::trimMacroText(args[1]));
     if (!row) {
         if (!set.add(args[1])) throw CliError("the macro was not added");
@@ -49,9 +55,8 @@ int runSet(const Args& argsIn) {
 int runDelete(const Args& argsIn) {
     Args args = argsIn;
     expectCount(args, 2, 2);
-    shell::TUserLibrary library;
-    TreeNode* book = library.node(args[0], store::kKindBook);
-    tools::TMacroSet set(book, &library.store());
+    BookMacros b(args[0]);
+    tools::TMacroSet& set = b.set;
     const int row = set.find(tools::trimMacroText(args[1]));
     if (!row) throw CliError("no macro " + args[1] + " in " + args[0]);
     set.clear(row);

@@ -276,6 +276,22 @@ TEST(Import, MissingStylesComeWithWhatTheyNeedUnderFreeIds) {
             if (auto r = s.child(ref)) EXPECT_TRUE(byId.count(r.attribute("w:val").value())) << id << " " << ref;
 }
 
+// Counts the pictures the body shows, checking that each names a part the
+// package holds.
+static int resolvedPictures(Package& target) {
+    std::string main = target.mainDocumentPart();
+    int blips = 0;
+    eachElement(body(target), [&](pugi::xml_node n) {
+        if (std::string(n.name()) == "a:blip" && n.attribute("r:embed")) {
+            auto r = target.relationship(main, n.attribute("r:embed").value());
+            EXPECT_TRUE(r);
+            if (r) EXPECT_TRUE(target.hasPart(Package::resolveTarget(main, r->target)));
+            ++blips;
+        }
+    });
+    return blips;
+}
+
 TEST(Import, PartsComeAlongRenumbered) {
     Package target = open("docxcompose/images.docx");
     Package source = open("docxcompose/images.docx");
@@ -286,18 +302,8 @@ TEST(Import, PartsComeAlongRenumbered) {
     appendDocument(target, chart);
     appendDocument(target, visio);
     expectConsistent(target);
-    // Every picture the body shows is a part whose bytes match the source's.
-    std::string main = target.mainDocumentPart();
-    int blips = 0;
-    eachElement(body(target), [&](pugi::xml_node n) {
-        if (std::string(n.name()) == "a:blip" && n.attribute("r:embed")) {
-            auto r = target.relationship(main, n.attribute("r:embed").value());
-            ASSERT_TRUE(r);
-            EXPECT_TRUE(target.hasPart(Package::resolveTarget(main, r->target)));
-            ++blips;
-        }
-    });
-    EXPECT_GE(blips, 4);
+    // Every picture the body shows is a part of the target.
+    EXPECT_GE(resolvedPictures(target), 4);
     // The chart and its workbook, the Visio drawing and its picture.
     int charts = 0, embeddings = 0;
     for (auto& n : target.partNames()) {
@@ -332,17 +338,7 @@ TEST(Import, APictureThatComesAgainIsStoredOnce) {
     EXPECT_EQ(mediaCount(), once);
     expectConsistent(target);
     // Every picture reference of the four copies resolves to a part.
-    std::string main = target.mainDocumentPart();
-    int blips = 0;
-    eachElement(body(target), [&](pugi::xml_node n) {
-        if (std::string(n.name()) == "a:blip" && n.attribute("r:embed")) {
-            auto r = target.relationship(main, n.attribute("r:embed").value());
-            ASSERT_TRUE(r);
-            EXPECT_TRUE(target.hasPart(Package::resolveTarget(main, r->target)));
-            ++blips;
-        }
-    });
-    EXPECT_GE(blips, 4 * once);
+    EXPECT_GE(resolvedPictures(target), 4 * once);
 }
 
 TEST(Import, FootnotesWithHyperlinksAndComments) {
