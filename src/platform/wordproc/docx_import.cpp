@@ -460,17 +460,10 @@ private:
         if (!part.empty() && tgt_.hasPart(part)) return part;
         part = tgt_.hasPart(fallbackName) ? tgt_.freePartName(numberedPattern(fallbackName)) : fallbackName;
         pugi::xml_document shell;
-        shell.append_child(pugi::node_declaration).append_attribute("version") = "1.0";
-        shell.first_child().append_attribute("encoding") = "UTF-8";
-        shell.first_child().append_attribute("standalone") = "yes";
+        appendXmlDeclaration(shell);
         auto root = shell.append_child(srcRoot.name());
         for (auto a : srcRoot.attributes()) root.append_attribute(a.name()).set_value(a.value());
-        struct W : pugi::xml_writer {
-            std::string s;
-            void write(const void* d, size_t n) override { s.append(static_cast<const char*>(d), n); }
-        } w;
-        shell.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-        tgt_.createXmlPart(part, w.s, contentType);
+        tgt_.createXmlPart(part, xmlBytes(shell), contentType);
         tgt_.addRelationship(tgtMain_, relType, Package::relativeTarget(tgtMain_, part));
         return part;
     }

@@ -294,10 +294,7 @@ struct Package::Impl {
     std::string writeContentTypes() const {
         if (!contentTypesDirty && !contentTypesBytes.empty()) return contentTypesBytes;
         pugi::xml_document doc;
-        auto decl = doc.append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        decl.append_attribute("encoding") = "UTF-8";
-        decl.append_attribute("standalone") = "yes";
+        appendXmlDeclaration(doc);
         auto types = doc.append_child("Types");
         types.append_attribute("xmlns") = kContentTypesNs;
         for (auto& [ext, type] : defaults) {
@@ -350,10 +347,7 @@ struct Package::Impl {
     std::string writeRels(const RelSet& set) const {
         if (!set.dirty && !set.originalBytes.empty()) return set.originalBytes;
         pugi::xml_document doc;
-        auto decl = doc.append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        decl.append_attribute("encoding") = "UTF-8";
-        decl.append_attribute("standalone") = "yes";
+        appendXmlDeclaration(doc);
         auto root = doc.append_child("Relationships");
         root.append_attribute("xmlns") = kRelationshipsNs;
         for (auto& r : set.rels) {
@@ -1005,6 +999,19 @@ std::string Package::freePartName(std::string_view pattern) const {
             return name;
         }
     }
+}
+
+void appendXmlDeclaration(pugi::xml_document& doc) {
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    decl.append_attribute("standalone") = "yes";
+}
+
+std::string xmlBytes(const pugi::xml_document& doc) {
+    StringWriter w;
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(w.out);
 }
 
 } // namespace bb::wp

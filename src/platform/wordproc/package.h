@@ -132,6 +132,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Adds the declaration parts are written with: version 1.0, UTF-8, standalone.
+void appendXmlDeclaration(pugi::xml_document& doc);
+// A document's bytes as parts are written: UTF-8, no formatting added.
+std::string xmlBytes(const pugi::xml_document& doc);
+
 // Relationship types and content types the engine uses.
 namespace rel {
 inline constexpr const char* kOfficeDocument =

@@ -904,10 +904,7 @@ std::string Writer::run() {
         throw PackageError(pkg_.displayName() + ": the main document has no body");
 
     pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    decl.append_attribute("standalone") = "yes";
+    appendXmlDeclaration(doc);
     auto pi = doc.append_child(pugi::node_pi);
     pi.set_name("mso-application");
     pi.set_value("progid=\"Word.Document\"");
@@ -933,12 +930,7 @@ std::string Writer::run() {
     docPr(root);
     body(root);
 
-    struct Out : pugi::xml_writer {
-        std::string s;
-        void write(const void* data, std::size_t size) override { s.append(static_cast<const char*>(data), size); }
-    } w;
-    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    return std::move(w.s);
+    return xmlBytes(doc);
 }
 
 } // namespace
