@@ -85,7 +85,7 @@ void TreeNode::renumberFrom(std::size_t i) {
 }
 
 void TreeNode::notify(NodeChange what) {
-    if (NodeTree* t = tree()) t->emit([&](TreeObserver& o) { o.dataChanged(this, what); });
+    if (NodeTree* t = tree()) t->notifyAll([&](TreeObserver& o) { o.dataChanged(this, what); });
 }
 
 void TreeNode::setText(std::string text) {
@@ -154,13 +154,13 @@ TreeNode* TreeNode::insertChild(std::size_t index, std::unique_ptr<TreeNode> nod
     index = std::min(index, children_.size());
     NodeTree* t = tree();
     TreeNode* parentArg = owner_ ? nullptr : this;
-    if (t) t->emit([&](TreeObserver& o) { o.aboutToInsert(parentArg, index, index); });
+    if (t) t->notifyAll([&](TreeObserver& o) { o.aboutToInsert(parentArg, index, index); });
     TreeNode* raw = node.get();
     raw->parent_ = this;
     if (t) raw->setTreeOfSubtree(t);
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(node));
     renumberFrom(index);
-    if (t) t->emit([&](TreeObserver& o) { o.inserted(parentArg, index, index); });
+    if (t) t->notifyAll([&](TreeObserver& o) { o.inserted(parentArg, index, index); });
     return raw;
 }
 
@@ -168,14 +168,14 @@ std::unique_ptr<TreeNode> TreeNode::takeChild(std::size_t index) {
     if (index >= children_.size()) return nullptr;
     NodeTree* t = tree();
     TreeNode* parentArg = owner_ ? nullptr : this;
-    if (t) t->emit([&](TreeObserver& o) { o.aboutToRemove(parentArg, index, index); });
+    if (t) t->notifyAll([&](TreeObserver& o) { o.aboutToRemove(parentArg, index, index); });
     std::unique_ptr<TreeNode> node = std::move(children_[index]);
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     renumberFrom(index);
     node->parent_ = nullptr;
     node->index_ = 0;
     if (t) node->setTreeOfSubtree(nullptr);
-    if (t) t->emit([&](TreeObserver& o) { o.removed(parentArg, index, index); });
+    if (t) t->notifyAll([&](TreeObserver& o) { o.removed(parentArg, index, index); });
     return node;
 }
 
@@ -246,7 +246,7 @@ bool NodeTree::move(TreeNode* node, TreeNode* newParent, TreeNode* before) {
     std::size_t row = node->index_;
     std::size_t destRow = before ? before->index_ : dest->children_.size();
     if (source == dest && (destRow == row || destRow == row + 1)) return true; // already there
-    emit([&](TreeObserver& o) { o.aboutToMove(parentArg(source), row, parentArg(dest), destRow); });
+    notifyAll([&](TreeObserver& o) { o.aboutToMove(parentArg(source), row, parentArg(dest), destRow); });
     std::unique_ptr<TreeNode> owned = std::move(source->children_[row]);
     source->children_.erase(source->children_.begin() + static_cast<std::ptrdiff_t>(row));
     source->renumberFrom(row);
@@ -254,7 +254,7 @@ bool NodeTree::move(TreeNode* node, TreeNode* newParent, TreeNode* before) {
     owned->parent_ = dest;
     dest->children_.insert(dest->children_.begin() + static_cast<std::ptrdiff_t>(destRow), std::move(owned));
     dest->renumberFrom(destRow);
-    emit([&](TreeObserver& o) { o.moved(node); });
+    notifyAll([&](TreeObserver& o) { o.moved(node); });
     return true;
 }
 
@@ -263,7 +263,7 @@ void NodeTree::clear() { replaceAll({}); }
 void NodeTree::replaceAll(std::vector<std::unique_ptr<TreeNode>> topLevel) {
     for (auto& n : topLevel)
         if (!n || n->parent_ || n->owner_) throw std::logic_error("replaceAll: a node already has a place");
-    emit([](TreeObserver& o) { o.aboutToReset(); });
+    notifyAll([](TreeObserver& o) { o.aboutToReset(); });
     std::vector<std::unique_ptr<TreeNode>> old = std::move(root_.children_);
     root_.children_ = std::move(topLevel);
     for (auto& n : root_.children_) {
@@ -271,7 +271,7 @@ void NodeTree::replaceAll(std::vector<std::unique_ptr<TreeNode>> topLevel) {
         n->setTreeOfSubtree(this);
     }
     root_.renumberFrom(0);
-    emit([](TreeObserver& o) { o.reset(); });
+    notifyAll([](TreeObserver& o) { o.reset(); });
     old.clear(); // freed after observers let go of the old nodes
 }
 
@@ -284,11 +284,11 @@ void NodeTree::forEach(const std::function<void(TreeNode&)>& fn) {
 }
 
 void NodeTree::beginUpdate() {
-    if (updateDepth_++ == 0) emit([](TreeObserver& o) { o.updatesSuspended(true); });
+    if (updateDepth_++ == 0) notifyAll([](TreeObserver& o) { o.updatesSuspended(true); });
 }
 
 void NodeTree::endUpdate() {
-    if (updateDepth_ > 0 && --updateDepth_ == 0) emit([](TreeObserver& o) { o.updatesSuspended(false); });
+    if (updateDepth_ > 0 && --updateDepth_ == 0) notifyAll([](TreeObserver& o) { o.updatesSuspended(false); });
 }
 
 void NodeTree::addObserver(TreeObserver* observer) {

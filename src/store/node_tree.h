@@ -204,7 +204,7 @@ public:
 
 private:
     friend class TreeNode;
-    template <class F> void emit(F f) {
+    template <class F> void notifyAll(F f) {
         for (auto* o : observers_) f(*o);
     }
     TreeNode* parentArg(TreeNode* node) const { return node == &root_ ? nullptr : node; }

@@ -74,17 +74,19 @@ int copyMacroFile(const TBookDataSource& from, int number, const TBookDataSource
     return k;
 }
 
-bool moveSubtree(TWordDocumentDbc& store, TreeNode* parent, TreeNode* source) {
-    NodeTree* tree = store.treeView();
-    if (!tree || !parent || !source) return false;
+bool moveSubtree(TWordDocumentDbc&, TreeNode* parent, TreeNode* source) {
+    // The nodes' own tree: the library tree or the outline's working copy of it.
+    NodeTree* tree = source ? source->tree() : nullptr;
+    if (!tree || !parent || parent->tree() != tree) return false;
     if (!tree->move(source, parent)) return false;
     source->setCut(false);
     return true;
 }
 
 void deleteSubtree(TWordDocumentDbc& store, TreeNode* node) {
-    NodeTree* tree = store.treeView();
-    if (!node || !tree || node->tree() != tree) return;
+    // The node's own tree: the library tree or the outline's working copy.
+    NodeTree* tree = node ? node->tree() : nullptr;
+    if (!tree) return;
     auto progress = ui().progress(kProgressText, countNodes(node), true);
     progress->hideCancel();
     const TBookDataSource& source = store.dataSource();

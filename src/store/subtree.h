@@ -39,11 +39,13 @@ int copyMacroFile(const TBookDataSource& from, int number, const TBookDataSource
 
 // Moves `source` with its subtree and records under `parent` as its last
 // child, within one store; contents and files stay as they are. False when
-// the move is impossible (parent in the source's subtree, another tree).
+// the move is impossible (parent in the source's subtree, another tree). The
+// nodes may be the library tree's or those of the outline's working copy.
 bool moveSubtree(TWordDocumentDbc& store, TreeNode* parent, TreeNode* source);
 
 // Deletes the node and its subtree for good: rows freed, document files and
-// macro files deleted, nodes removed. Shows its own progress window without a
+// macro files deleted, nodes removed from the node's own tree (the library
+// tree or the outline's working copy). Shows its own progress window without a
 // cancel button.
 void deleteSubtree(TWordDocumentDbc& store, TreeNode* node);
 

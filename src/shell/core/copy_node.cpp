@@ -9,9 +9,9 @@ using namespace bb::store;
 Tcopynode::~Tcopynode() { Clear(); }
 
 bool Tcopynode::stillThere() const {
-    if (!node_ || !store_ || !store_->treeView()) return false;
+    if (!node_ || !store_ || !tree_) return false;
     bool found = false;
-    store_->treeView()->forEach([&](TreeNode& n) {
+    tree_->forEach([&](TreeNode& n) {
         if (&n == node_) found = true;
     });
     return found;
@@ -28,6 +28,7 @@ bool Tcopynode::Copy(TreeNode* node, TWordDocumentDbc* store) {
     Clear();
     node_ = node;
     store_ = store;
+    tree_ = node->tree();
     return true;
 }
 
@@ -37,6 +38,7 @@ bool Tcopynode::Cut(TreeNode* node, TWordDocumentDbc* store) {
     Clear();
     node_ = node;
     store_ = store;
+    tree_ = node->tree();
     node->setCut(true);
     return true;
 }
@@ -48,6 +50,14 @@ void Tcopynode::ForgetIfIn(const TreeNode* subtree) {
         store_ = nullptr;
     } else if (subtree->isAncestorOf(node_)) {
         Clear();
+    }
+}
+
+void Tcopynode::ForgetTree(const store::NodeTree* tree) {
+    if (tree && tree_ == tree) {
+        node_ = nullptr;
+        store_ = nullptr;
+        tree_ = nullptr;
     }
 }
 

@@ -34,6 +34,8 @@ public:
     void ForgetIfIn(const TreeNode* subtree);
     // Forgets the node when its store is reloaded or closed.
     void ForgetStore(const TWordDocumentDbc* store);
+    // Forgets the node when it was taken from this tree (which is rebuilt).
+    void ForgetTree(const store::NodeTree* tree);
 
     // Pastes the node under target in bookDbc's tree with the paste rules:
     // a folder or a book only under a folder, the recycle bin or a library
@@ -46,11 +48,13 @@ public:
     bool Paste(TWordDocumentDbc& bookDbc, TreeNode* target);
 
 private:
-    // True while the node is still in its store's tree (found by address,
-    // so a node freed behind the clipboard's back is never touched).
+    // True while the node is still in the tree it was taken from (found by
+    // address, so a node freed behind the clipboard's back is never touched).
+    // That tree is its store's tree or the outline's working copy of it.
     bool stillThere() const;
 
     TreeNode* node_ = nullptr;
+    store::NodeTree* tree_ = nullptr;
     TWordDocumentDbc* store_ = nullptr;
 };
 

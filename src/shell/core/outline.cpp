@@ -2,7 +2,10 @@
 
 #include "common/file_util.h"
 #include "people/book_dbc_manage.h"
+#include "shell/core/copy_node.h"
 #include "shell/core/tree_command.h"
+#include "store/subtree.h"
+#include "common/ui_port.h"
 #include "store/document_content.h"
 #include "store/word_document_dbc.h"
 #include "word/book_style.h"
@@ -17,6 +20,133 @@ using namespace bb::store;
 TOutline::TOutline(TWordDocumentDbc& library, container::DocumentContainer& oleword)
     : library_(library), oleword_(oleword) {
     tree_.add(nullptr, kEditRootCaption, icons::kEditRoot, icons::kEditRoot);
+}
+
+TOutline::TOutline(TWordDocumentDbc& library, container::DocumentContainer& oleword, word::TMakeState& makeState)
+    : TOutline(library, oleword) {
+    makeState_ = &makeState;
+}
+
+void TOutline::closeBook() {
+    TreeUpdateGuard guard(&tree_);
+    TreeNode* root = editRoot();
+    while (root && root->hasChildren()) tree_.remove(root->lastChild());
+    openBookNode_ = nullptr;
+}
+
+bool TOutline::deleteNode(TreeNode* node, Tcopynode& clipboard) {
+    const int kind = nodeKind(node);
+    if (kind != kKindTitle && kind != kKindDocument) return false;
+    if (ui().question(deleteQuestion(node->text()), kCaptionWarning, Buttons::YesNo, Answer::No) != Answer::Yes)
+        return false;
+    clipboard.ForgetIfIn(node);
+    TreeNode* bin = recycleBin();
+    if (!bin) bin = tree_.add(nullptr, kRecycleBinCaption, icons::kRecycleBin, icons::kRecycleBin);
+    if (bin->isAncestorOf(node)) {
+        deleteSubtree(library_, node);
+    } else {
+        Tcopynode moving;
+        moving.Cut(node, &library_);
+        moving.Paste(library_, bin);
+    }
+    if (openBookNode_ && book()) TTreeCommand().WriteBack(openBookNode_, book());
+    if (NodeTree* libraryTree = library_.treeView()) {
+        TreeNode* libraryBin = findRecycleBin(*libraryTree);
+        if (!libraryBin)
+            libraryBin = libraryTree->add(nullptr, kRecycleBinCaption, icons::kRecycleBin, icons::kRecycleBin);
+        TTreeCommand().WriteBack(libraryBin, bin);
+    }
+    library_.saveTree();
+    return true;
+}
+
+bool TOutline::emptyRecycleBin(TreeNode* bin, Tcopynode& clipboard) {
+    if (nodeKind(bin) != kKindRecycleBin || bin->tree() != &tree_) return false;
+    if (ui().question(kEmptyBinQuestion, kCaptionWarning, Buttons::YesNo, Answer::No) != Answer::Yes) return false;
+    clipboard.ForgetIfIn(bin);
+    deleteSubtree(library_, bin);
+    if (NodeTree* libraryTree = library_.treeView()) {
+        // Its documents went with the outline's bin already.
+        if (TreeNode* libraryBin = findRecycleBin(*libraryTree)) {
+            clipboard.ForgetIfIn(libraryBin);
+            libraryTree->remove(libraryBin);
+        }
+    }
+    library_.saveTree();
+    return true;
+}
+
+bool TOutline::moveUp(TreeNode* node) {
+    if (!node || !node->prevSibling()) return false;
+    const bool expanded = node->expanded();
+    const bool moved = TTreeCommand().MoveBefore(node, node->prevSibling());
+    node->setExpanded(expanded);
+    if (moved) writeBackAndSave();
+    return moved;
+}
+
+bool TOutline::moveDown(TreeNode* node) {
+    if (!node || !node->nextSibling()) return false;
+    const bool expanded = node->expanded();
+    TreeNode* next = node->nextSibling();
+    bool moved;
+    if (TreeNode* afterNext = next->nextSibling()) moved = tree_.move(node, node->parent(), afterNext);
+    else moved = TTreeCommand().MoveBefore(next, node); // the last two swap
+    node->setExpanded(expanded);
+    writeBackAndSave();
+    return moved;
+}
+
+bool TOutline::promote(TreeNode* node) {
+    // Only a node whose parent lies at depth 2 or deeper (not the book's own child).
+    if (!node || depthOf(node->parent()) < 2) return false;
+    const bool moved = TTreeCommand().Promote(node);
+    writeBackAndSave();
+    return moved;
+}
+
+bool TOutline::paste(Tcopynode& clipboard, TreeNode* target) {
+    if (!target || target->tree() != &tree_) return false;
+    if (!clipboard.Paste(library_, target)) return false;
+    writeBackAndSave();
+    return true;
+}
+
+bool TOutline::canDrop(const TreeNode* dragged, const TreeNode* target) const {
+    const int kind = nodeKind(dragged);
+    if (!dragged || !target || dragged->tree() != &tree_ || target->tree() != &tree_) return false;
+    if (kind == kKindLibraryRoot || kind == kKindEditRoot || kind == kKindBook) return false;
+    return depthOf(target) >= 2 && !dragged->isAncestorOf(target);
+}
+
+bool TOutline::drop(TreeNode* dragged, TreeNode* target) {
+    if (!canDrop(dragged, target)) return false;
+    if (!TTreeCommand().MoveBefore(target, dragged)) return false;
+    if (nodeKind(dragged) != kKindDocument && dragged->parent()) TTreeCommand().ReiconSubtree(dragged->parent());
+    writeBackAndSave();
+    return true;
+}
+
+std::string deleteQuestion(const std::string& caption) { return "真的要删除 '" + caption + "' 吗？"; }
+
+TreeNode* findRecycleBin(NodeTree& tree) {
+    for (TreeNode* n = tree.first(); n; n = n->next())
+        if (n->imageIndex() == icons::kRecycleBin) return n;
+    return nullptr;
+}
+
+TreeNode* findAfter(const TreeNode* start, const std::string& text) {
+    if (!start) return nullptr;
+    for (TreeNode* n = start->next(); n; n = n->next())
+        if (n->text().find(text) != std::string::npos) return n;
+    return nullptr;
+}
+
+int depthOf(const TreeNode* node) {
+    if (!node) return -1;
+    int depth = 0;
+    for (const TreeNode* p = node->parent(); p; p = p->parent()) ++depth;
+    return depth;
 }
 
 TreeNode* TOutline::book() const {
@@ -63,7 +193,7 @@ bool TOutline::writeBackAndSave() {
 }
 
 TreeNode* TOutline::addTitle(TreeNode* selected) {
-    if (makeState_.state != word::kMakeIdle) return nullptr;
+    if (makeState_->state != word::kMakeIdle) return nullptr;
     const int kind = nodeKind(selected);
     if (kind != kKindBook && kind != kKindTitle) return nullptr;
     word::TOleWordCommand cmd;
@@ -86,7 +216,7 @@ void TOutline::ensureDocumentInContainer() {
 }
 
 TreeNode* TOutline::addDocument(TreeNode* selected) {
-    if (makeState_.state != word::kMakeIdle) return nullptr;
+    if (makeState_->state != word::kMakeIdle) return nullptr;
     const int kind = nodeKind(selected);
     if (kind != kKindBook && kind != kKindTitle) return nullptr;
     ensureDocumentInContainer();

@@ -18,6 +18,7 @@ class TWordDocumentDbc;
 
 namespace bb::shell {
 
+class Tcopynode;
 using store::NodeTree;
 using store::TreeNode;
 
@@ -31,13 +32,15 @@ public:
     // `library` is the store of the library tree (bookDbc); `oleword` the
     // word processor's container, which new documents are made from.
     TOutline(store::TWordDocumentDbc& library, container::DocumentContainer& oleword);
+    // The same, sharing the main window's generation state.
+    TOutline(store::TWordDocumentDbc& library, container::DocumentContainer& oleword, word::TMakeState& makeState);
 
     NodeTree& tree() { return tree_; }
     TreeNode* editRoot() const { return tree_.first(); }
     // The working copy (outline node 1), or none.
     TreeNode* book() const;
     TreeNode* openBookNode() const { return openBookNode_; }
-    word::TMakeState& makeState() { return makeState_; }
+    word::TMakeState& makeState() { return *makeState_; }
     store::TWordDocumentDbc& library() { return library_; }
 
     // Copies a book of the library tree (icon 4) under the edit root and
@@ -54,6 +57,27 @@ public:
     TreeNode* addDocument(TreeNode* selected);
     // Renames a node and saves (labels of the edit root and bins are fixed).
     bool rename(TreeNode* node, const std::string& text);
+    // Drops the working copy: no book is open any more.
+    void closeBook();
+
+    // "删除": a title or a document, after the question, into the outline's
+    // recycle bin (for good when it lies there already); both recycle bins
+    // then hold the same and the library is saved. False when nothing changed.
+    bool deleteNode(TreeNode* node, Tcopynode& clipboard);
+    // "清空回收站" on a recycle bin of the outline, after the question: both
+    // bins go with their documents.
+    bool emptyRecycleBin(TreeNode* bin, Tcopynode& clipboard);
+    // "上移" / "下移" among siblings; written back and saved.
+    bool moveUp(TreeNode* node);
+    bool moveDown(TreeNode* node);
+    // "升级": only below the book's own children; written back and saved.
+    bool promote(TreeNode* node);
+    // "粘贴" under a node of the outline; written back and saved on success.
+    bool paste(Tcopynode& clipboard, TreeNode* target);
+    // Drag and drop inside the outline: whether `dragged` may go onto
+    // `target`, and the move itself (written back and saved).
+    bool canDrop(const TreeNode* dragged, const TreeNode* target) const;
+    bool drop(TreeNode* dragged, TreeNode* target);
 
     // The outline's recycle bin, or none.
     TreeNode* recycleBin() const;
@@ -66,8 +90,22 @@ private:
     container::DocumentContainer& oleword_;
     NodeTree tree_;
     TreeNode* openBookNode_ = nullptr;
-    word::TMakeState makeState_;
+    word::TMakeState ownMakeState_;
+    word::TMakeState* makeState_ = &ownMakeState_;
 };
+
+// The messages of deleting and emptying the recycle bin.
+std::string deleteQuestion(const std::string& caption);
+inline const std::string kEmptyBinQuestion = "真的要清空回收站吗？";
+inline const std::string kCannotDeleteTopLevel = "不能删除顶级节点！";
+
+// The first node of the tree in tree order with the recycle bin's icon.
+TreeNode* findRecycleBin(NodeTree& tree);
+// The node after `start` in tree order (start itself not tested) whose
+// caption contains `text`; none at the end of the tree. Never wraps.
+TreeNode* findAfter(const TreeNode* start, const std::string& text);
+// Depth of a node in its tree: 0 for a top-level node.
+int depthOf(const TreeNode* node);
 
 // The user library of the program folder, shown in a tree and held for
 // editing while this lives (the library tree of the main window). Raises
