@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Starts the desktop program on a program folder with the demonstration library
+# (build/program-desktop/, made on the first run and kept afterwards, so what
+# you change there stays). Installs and builds like the run command.
+# Without a display it runs under Xvfb (xvfb-run).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/build.sh"
+folder="${BB_PROGRAM_FOLDER:-$here/build/program-desktop}"
+if [ ! -d "$folder/userfile" ]; then
+  mkdir -p "$folder"
+  "$here/build/bin/bidbook-cli" init --quiet --demo "$folder"
+fi
+cp "$here/build/bin/bidbook" "$folder/"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$folder/bidbook" -P "$folder" "$@"
+fi
+exec "$folder/bidbook" -P "$folder" "$@"

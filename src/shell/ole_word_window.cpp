@@ -1,0 +1,72 @@
+#include "shell/ole_word_window.h"
+
+#include "platform/container/document_container.h"
+#include "word/qm_variant.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace bb::shell {
+
+Tolewordfm::Tolewordfm(container::DocumentContainer& oleword, QWidget* parent) : QWidget(parent), oleword_(oleword) {
+    setObjectName("Tolewordfm");
+    stack_ = new QStackedLayout(this);
+    fallback_ = new QWidget(this);
+    fallback_->setObjectName("oleword");
+    fallback_->setAutoFillBackground(true);
+    QPalette pal = fallback_->palette();
+    pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    fallback_->setPalette(pal);
+    auto* layout = new QVBoxLayout(fallback_);
+    layout->setContentsMargins(24, 12, 24, 12);
+    state_ = new QLabel(fallback_);
+    state_->setObjectName("containerState");
+    state_->setStyleSheet("color: white;");
+    text_ = new QPlainTextEdit(fallback_);
+    text_->setObjectName("containerText");
+    text_->setReadOnly(true);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setStyleSheet("background: white; color: black; padding: 36px;");
+    text_->setMaximumWidth(760);
+    layout->addWidget(state_);
+    layout->addWidget(text_, 1, Qt::AlignHCenter);
+    stack_->addWidget(fallback_);
+    refresh();
+}
+
+void Tolewordfm::setPageWidget(QWidget* page) {
+    if (page_) {
+        stack_->removeWidget(page_);
+        page_->deleteLater();
+    }
+    page_ = page;
+    if (page_) {
+        stack_->addWidget(page_);
+        stack_->setCurrentWidget(page_);
+    } else {
+        stack_->setCurrentWidget(fallback_);
+    }
+}
+
+void Tolewordfm::refresh() {
+    if (page_) return;
+    QString text;
+    if (oleword_.State() != container::kStateEmpty) {
+        try {
+            word::TQmVariant doc(oleword_.OleObject());
+            text = QString::fromStdString(word::GetProp(word::GetProp(doc, "Content"), "Text").toText());
+        } catch (const std::exception&) {
+        }
+    }
+    text.replace('\r', '\n');
+    text_->setPlainText(text);
+    state_->setText(oleword_.State() == container::kStateEmpty
+                        ? QString("没有文档")
+                        : QString("文档内容（纯文本；页面视图未载入）"));
+}
+
+QString Tolewordfm::shownText() const { return text_->toPlainText(); }
+
+} // namespace bb::shell
