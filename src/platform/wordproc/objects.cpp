@@ -28,9 +28,12 @@ auto guarded(F&& f) -> decltype(f()) {
 
 Pos toPos(const Variant& v) { return v.toInt(); }
 
-std::shared_ptr<Package>& clipboardSlot() {
-    static std::shared_ptr<Package> slot;
-    return slot;
+// The clipboard of a range's application (the desktop's when the
+// application is gone).
+Clipboard& clipboardOf(DocumentObject& doc) {
+    if (auto app = doc.application()) return app->clipboard();
+    static const std::shared_ptr<Clipboard> fallback = desktopClipboard();
+    return *fallback;
 }
 
 // ---------------------------------------------------------------- Range
@@ -559,12 +562,12 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
         t.method("Copy", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 0, "Copy");
             LiveRange r = self.span();
-            setClipboard(std::make_shared<Package>(guarded([&] { return self.model().copyRange(r); })));
+            clipboardOf(self.doc()).set(std::make_shared<Package>(guarded([&] { return self.model().copyRange(r); })));
             return {};
         });
         t.method("Paste", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 0, "Paste");
-            std::shared_ptr<Package> content = clipboard();
+            std::shared_ptr<Package> content = clipboardOf(self.doc()).content();
             if (!content) throw AutomationError("the clipboard is empty");
             // Paste from a copy: the clipboard keeps its content for the next paste.
             Package fresh = guarded([&] { return Package::openBytes(content->saveBytes(), "clipboard"); });
@@ -686,7 +689,9 @@ bool SelectionObject::dispatch(const std::string& lowerName, CallKind kind, cons
 
 // ---------------------------------------------------------------- Application
 
-std::shared_ptr<Application> Application::create() { return std::make_shared<Application>(); }
+std::shared_ptr<Application> Application::create(std::shared_ptr<Clipboard> clipboard) {
+    return std::make_shared<Application>(std::move(clipboard));
+}
 
 std::shared_ptr<DocumentObject> Application::openDocument(const std::string& path) {
     auto model = std::make_shared<DocumentModel>(Package::openFile(path), absolutePath(path));
@@ -778,8 +783,10 @@ bool Application::dispatch(const std::string& lowerName, CallKind kind, const Ar
                 if (!sourceDoc) sourceFile = std::make_unique<Package>(Package::openFile(source));
                 Package& from = sourceDoc ? sourceDoc->package() : *sourceFile;
                 if (targetDoc) {
+                    DocumentModel::Edit edit(*targetDoc);
+                    edit.keepsPositions();  // the styles part
+                    edit.keepsIds();
                     organizerCopyStyle(from, targetDoc->package(), name);
-                    targetDoc->setSaved(false);
                 } else {
                     Package to = Package::openFile(target);
                     organizerCopyStyle(from, to, name);
@@ -923,8 +930,10 @@ bool DocumentObject::dispatch(const std::string& lowerName, CallKind kind, const
 
 // ---------------------------------------------------------------- clipboard and loading
 
-void setClipboard(std::shared_ptr<Package> content) { clipboardSlot() = std::move(content); }
-std::shared_ptr<Package> clipboard() { return clipboardSlot(); }
+std::shared_ptr<Clipboard> desktopClipboard() {
+    static const std::shared_ptr<Clipboard> clipboard = std::make_shared<Clipboard>();
+    return clipboard;
+}
 
 std::shared_ptr<DocumentModel> loadFromBytes(const std::string& bytes, const std::string& name) {
     return std::make_shared<DocumentModel>(Package::openBytes(bytes, name), name);
