@@ -110,7 +110,7 @@ int runGenerate(const Args& argsIn) {
     outline.openBook(bookNode);
     word::TMakeBook make{outline.makeState(), style, oleword, olewordold, outline.tree(), outline.book(),
                          tools::applyMacros};
-    if (!word::MakeBook(make)) throw CliError("nothing generated");
+    if (!outline.makeBook(make)) throw CliError("nothing generated");
     if (oleword.State() == container::kStateEmpty) throw CliError("the style set could not be opened");
     saveBook(oleword, out);
     word::LeaveBookView(outline.makeState(), oleword);

@@ -57,6 +57,8 @@ int runDocument(const Args& argsIn) {
     while (book && store::nodeKind(book) != store::kKindBook) book = book->parent();
     if (!book) throw CliError(args[0] + " does not lie in a book");
     container::DocumentContainer oleword;
+    word::TBookStyle style;
+    style.InitStyle();
     shell::TOutline outline(library.store(), oleword);
     outline.openBook(const_cast<TreeNode*>(book));
     TreeNode* target = counterpart(outline, book, node);
@@ -75,11 +77,11 @@ int runDocument(const Args& argsIn) {
         cmd.ShowInPlace(oleword, false, 100);
         auto sel = oleword.selection();
         sel->start = sel->end = oleword.document()->model().story().length() - 1;
-        if (!shell::ImportWholeDocument(outline, target, args[1], oleword)) throw CliError("nothing imported");
+        if (!shell::ImportWholeDocument(outline, target, args[1], oleword, style)) throw CliError("nothing imported");
         store::storeDocument(library.store(), oleword, id);
         std::cout << args[0] << "\n";
     } else {
-        TreeNode* made = shell::ImportWholeDocument(outline, target, args[1], oleword);
+        TreeNode* made = shell::ImportWholeDocument(outline, target, args[1], oleword, style);
         if (!made) throw CliError("nothing imported");
         std::cout << shell::nodePath(made) << "\n";
     }

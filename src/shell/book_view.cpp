@@ -1,10 +1,26 @@
 #include "shell/book_view.h"
 
+#include "common/file_util.h"
 #include "common/ui_port.h"
+#include "platform/docview/client.h"
+#include "shell/main_controller.h"
 #include "shell/main_window.h"
+#include "store/document_content.h"
+#include "tools/batch_replace.h"
 #include "word/make_book.h"
 #include "word/ole_word_command.h"
 #include "word/qm_variant.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cctype>
 
 namespace bb::shell {
 
@@ -22,12 +38,121 @@ bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::string lowerExtension(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+// Generation's progress on the main window's status row: the bar counts the
+// nodes, panel 1 says "正在生成...". Stopping is the stop window's (not here).
+class StatusProgress : public Progress {
+public:
+    explicit StatusProgress(Tvuroremainfm& w)
+        : bar_(w.findChild<QProgressBar*>("pgbarjindu")), status_(w.findChild<QLabel*>("stabar1")) {}
+    ~StatusProgress() override {
+        if (bar_) {
+            bar_->setMaximum(0);
+            bar_->setValue(0);
+            bar_->setRange(0, 1);  // an empty bar, not the busy animation of a 0 maximum
+        }
+        if (status_) status_->clear();
+    }
+    void setText(const std::string& text) override {
+        if (status_) status_->setText(QString::fromStdString(text));
+    }
+    void setMaximum(int maximum) override {
+        if (bar_) bar_->setRange(0, std::max(maximum, 1));
+    }
+    void setPosition(int position) override {
+        position_ = position;
+        if (bar_) bar_->setValue(std::min(position, bar_->maximum()));
+        QApplication::processEvents();
+    }
+    int position() const override { return position_; }
+    bool cancelled() const override { return false; }
+    void hideCancel() override {}
+
+private:
+    QProgressBar* bar_;
+    QLabel* status_;
+    int position_ = 0;
+};
+
 } // namespace
 
+bool TBookView::generate() {
+    TOutline* outline = w_.outline();
+    TreeNode* selected = w_.outlineView()->selectedNode();
+    if (!outline || w_.editing() || w_.makeState().state != word::kMakeIdle || store::nodeKind(selected) != store::kKindBook)
+        return false;
+    // The style settings in effect are used; the style dialog, once it
+    // exists, comes first here and may end the command.
+    w_.setEnabled(false);
+    bool made = false;
+    {
+        StatusProgress progress(w_);
+        word::TMakeBook make{w_.makeState(), w_.bookStyle(), w_.oleword(), w_.olewordold(), outline->tree(), selected,
+                             tools::applyMacros, &progress};
+        try {
+            made = outline->makeBook(make);
+        } catch (const std::exception&) {
+            // Generation catches its own errors; a store failure ends it here.
+        }
+    }
+    w_.setEnabled(true);
+    if (!made) return false;
+    w_.controller().setTitlesVisible(false);
+    w_.updateMode();
+    w_.containerChanged();
+    return true;
+}
+
 void TBookView::print() {
+    if (w_.oleword().State() != container::kStateActive) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, &w_);
+    dialog.setWindowTitle("打印");
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!printTo(printer)) ui().message("打印失败！", kCaptionWarning, MessageIcon::Warning);
+}
+
+bool TBookView::printTo(QPrinter& printer) {
     container::DocumentContainer& oleword = w_.oleword();
-    if (oleword.State() != container::kStateActive) return;
-    word::Exec(word::GetProp(documentOf(oleword), "Application"), "PrintOut");
+    if (oleword.State() == container::kStateEmpty) return false;
+    try {
+        docview::Client client;
+        const docview::DocId doc = client.load(oleword.SaveToBytes());
+        const std::vector<docview::Rect> pages = client.pageRectangles(doc);
+        if (pages.empty()) return false;
+        printer.setFullPage(true);
+        QPainter painter;
+        if (!painter.begin(&printer)) return false;
+        const QRect target = printer.pageLayout().fullRectPixels(printer.resolution());
+        // At most 200 pixels an inch: sharp on paper, a page of pixels stays small.
+        const int dpi = std::min(printer.resolution(), 200);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const docview::Rect& page = pages[i];
+            const int width = std::max(1, page.width * dpi / 1440);
+            const int height = std::max(1, page.height * dpi / 1440);
+            const docview::Tile tile = client.paint(doc, width, height, page);
+            const QImage image(reinterpret_cast<const uchar*>(tile.pixels.data()), tile.width, tile.height,
+                               tile.width * 4, QImage::Format_ARGB32_Premultiplied);
+            if (i > 0) printer.newPage();
+            // The page at its own size from the paper's top left.
+            const double scale = double(printer.resolution()) / 1440.0;
+            const QRect placed(target.topLeft(), QSize(int(page.width * scale), int(page.height * scale)));
+            painter.drawImage(placed, image);
+        }
+        painter.end();
+        client.close(doc);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool TBookView::save() {
@@ -38,31 +163,44 @@ bool TBookView::save() {
     if (TreeNode* book = w_.outline() ? w_.outline()->book() : nullptr) dialog.proposedName = book->text();
     const auto chosen = ui().saveFileName(dialog);
     if (!chosen) return false;
-    word::TQmVariant doc = documentOf(w_.oleword());
-    if (endsWith(*chosen, ".XML")) {
-        word::SetProp(doc, "XMLSaveDataOnly", wp::Variant(false));
-        word::SetProp(doc, "XMLUseXSLTWhenSaving", wp::Variant(false));
-        word::SetProp(doc, "XMLSaveThroughXSLT", wp::Variant(std::string()));
-        word::SetProp(doc, "XMLHideNamespaces", wp::Variant(false));
-        word::SetProp(doc, "XMLShowAdvancedErrors", wp::Variant(false));
-        word::TQmVariant refs = word::GetProp(doc, "XMLSchemaReferences");
-        word::SetProp(refs, "AutomaticValidation", wp::Variant(true));
-        word::SetProp(refs, "IgnoreMixedContent", wp::Variant(false));
-        word::SetProp(refs, "AllowSaveAsXMLWithoutValidation", wp::Variant(true));
-        word::SetProp(refs, "ShowPlaceholderText", wp::Variant(false));
-        try {
+    if (saveAs(*chosen)) word::SetProp(documentOf(w_.oleword()), "Saved", wp::Variant(true));
+    return true;
+}
+
+bool TBookView::saveAs(const std::string& path) {
+    container::DocumentContainer& oleword = w_.oleword();
+    word::TQmVariant doc = documentOf(oleword);
+    const std::string ext = lowerExtension(path);
+    try {
+        if (endsWith(path, ".XML")) {
+            // Word XML, exactly as Word was asked to write it.
+            word::SetProp(doc, "XMLSaveDataOnly", wp::Variant(false));
+            word::SetProp(doc, "XMLUseXSLTWhenSaving", wp::Variant(false));
+            word::SetProp(doc, "XMLSaveThroughXSLT", wp::Variant(std::string()));
+            word::SetProp(doc, "XMLHideNamespaces", wp::Variant(false));
+            word::SetProp(doc, "XMLShowAdvancedErrors", wp::Variant(false));
+            word::TQmVariant refs = word::GetProp(doc, "XMLSchemaReferences");
+            word::SetProp(refs, "AutomaticValidation", wp::Variant(true));
+            word::SetProp(refs, "IgnoreMixedContent", wp::Variant(false));
+            word::SetProp(refs, "AllowSaveAsXMLWithoutValidation", wp::Variant(true));
+            word::SetProp(refs, "ShowPlaceholderText", wp::Variant(false));
             word::ExecRaising(doc, "SaveAs",
-                              {wp::Variant(*chosen), wp::Variant(11), wp::Variant(false), wp::Variant(std::string()),
+                              {wp::Variant(path), wp::Variant(11), wp::Variant(false), wp::Variant(std::string()),
                                wp::Variant(false), wp::Variant(std::string()), wp::Variant(false), wp::Variant(false),
                                wp::Variant(false), wp::Variant(false), wp::Variant(false)});
-        } catch (const std::exception& e) {
-            ui().message(std::string("文档保存失败！\n") + e.what(), kCaptionWarning, MessageIcon::Warning);
-            return true;
+        } else if (ext == "docx") {
+            if (!word::TOleWordCommand().SaveDocumentAs(oleword, path)) throw std::runtime_error(path);
+        } else {
+            // The laid-out pages and the binary Word format come from the view server.
+            const docview::Format format = ext == "pdf" ? docview::Format::Pdf : docview::Format::Doc;
+            const std::string bytes = docview::convertBytes(oleword.SaveToBytes(), "docx", format);
+            if (bytes.empty()) throw std::runtime_error(path);
+            writeFileAtomic(path, bytes);
         }
-    } else {
-        word::TOleWordCommand().SaveDocumentAs(w_.oleword(), *chosen);
+    } catch (const std::exception& e) {
+        ui().message(store::messages::kDocumentSaveFailed + "\n" + e.what(), kCaptionWarning, MessageIcon::Warning);
+        return false;
     }
-    word::SetProp(doc, "Saved", wp::Variant(true));
     return true;
 }
 

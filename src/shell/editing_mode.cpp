@@ -1,11 +1,17 @@
 #include "shell/editing_mode.h"
 
 #include "common/ui_port.h"
+#include "shell/core/heading_import.h"
+#include "shell/format_toolbar.h"
 #include "shell/main_window.h"
+#include "shell/ole_word_window.h"
+#include "shell/zoom_dialog.h"
 #include "store/document_content.h"
 #include "word/ole_word_command.h"
 #include "word/qm_variant.h"
 
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -68,6 +74,9 @@ void TEditingMode::enter() {
     cmd.OpenDocumentFile(w_.bookStyle().CurrentTemplatePath(), w_.oleword());
     cmd.ShowInPlace(w_.oleword(), false, 0);
     showContent(w_.outlineView()->selectedNode(), true, w_.bookDbc());
+    Tolewordfm* window = w_.olewordWindow();
+    window->formatBar()->setStyles(FormatToolBar::stylesOfTemplate(w_.bookStyle().CurrentTemplatePath()));
+    window->setEditing(true);
     w_.updateMode();
 }
 
@@ -75,6 +84,7 @@ void TEditingMode::leave() {
     if (!w_.editing()) return;
     offerToSave();
     w_.setEditing(false);
+    w_.olewordWindow()->setEditing(false);
     QTabWidget* pages = w_.pagebook();
     for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, i == 0 || w_.openBookNode());
     w_.resetContainer();
@@ -108,6 +118,162 @@ bool TEditingMode::saveContent() {
         }
     }
     return true;
+}
+
+void TEditingMode::applyStyles() {
+    container::DocumentContainer& oleword = w_.oleword();
+    if (oleword.State() != container::kStateActive) return;
+    if (ui().question(kAutoStyleQuestion, kCaptionWarning, Buttons::YesNo, Answer::No) != Answer::Yes) return;
+    word::TOleWordCommand cmd;
+    try {
+        const word::TQmVariant content = word::GetProp(documentOf(oleword), "Content");
+        cmd.ResetRangeStyle(content, w_.bookStyle().BodyStyleId());
+        cmd.SetTableStyles(content, w_.bookStyle().TableStyleId());
+    } catch (const std::exception&) {
+        // A document the styles cannot reach stays as it is.
+    }
+    w_.containerChanged();
+}
+
+bool TEditingMode::limitsAllowed() {
+    container::DocumentContainer& oleword = w_.oleword();
+    if (oleword.State() == container::kStateEmpty) return false;
+    try {
+        return !word::TOleWordCommand().IsFormProtected(oleword);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TEditingMode::forgetRecordedRanges() {
+    TDocContent& content = w_.curContent();
+    if (nodeKind(content.node) == kKindDocument && content.node->document())
+        content.node->document()->editRanges.clear();
+}
+
+void TEditingMode::limitToSelection() {
+    if (!limitsAllowed()) return;
+    container::DocumentContainer& oleword = w_.oleword();
+    auto sel = oleword.selection();
+    const auto start = sel ? sel->start : 0;
+    const auto end = sel ? sel->end : 0;
+    if (start >= end) {
+        ui().message(kSelectTextFirst, kCaptionWarning, MessageIcon::Warning);
+        return;
+    }
+    word::TOleWordCommand().AddEditableRange(oleword, static_cast<int>(start), static_cast<int>(end));
+    w_.containerChanged();
+}
+
+void TEditingMode::deleteEditableRange() {
+    if (!limitsAllowed()) return;
+    container::DocumentContainer& oleword = w_.oleword();
+    word::TQmVariant doc = documentOf(oleword);
+    word::TQmVariant editors = word::GetProp(word::GetProp(word::GetProp(doc, "Application"), "Selection"), "Editors");
+    if (word::GetProp(editors, "Count").toInt() <= 0) {
+        ui().message(kSelectInsideEditable, kCaptionWarning, MessageIcon::Warning);
+        return;
+    }
+    word::Exec(word::GetPropAt(editors, "Item", 1), "Delete");
+    word::SetProp(doc, "Saved", wp::Variant(false));
+    w_.containerChanged();
+}
+
+void TEditingMode::protectAll() {
+    if (!limitsAllowed()) return;
+    container::DocumentContainer& oleword = w_.oleword();
+    word::Exec(documentOf(oleword), "DeleteAllEditableRanges", wp::Variant(std::int32_t(-1)));
+    try {
+        word::TOleWordCommand().Protect(oleword, 3, "");
+    } catch (const std::exception&) {
+    }
+    forgetRecordedRanges();
+    w_.containerChanged();
+}
+
+void TEditingMode::unprotectAll() {
+    if (!limitsAllowed()) return;
+    container::DocumentContainer& oleword = w_.oleword();
+    word::Exec(documentOf(oleword), "DeleteAllEditableRanges", wp::Variant(std::int32_t(-1)));
+    word::TOleWordCommand().Unprotect(oleword, -10, "");
+    forgetRecordedRanges();
+    w_.containerChanged();
+}
+
+void TEditingMode::zoom() {
+    container::DocumentContainer& oleword = w_.oleword();
+    if (w_.makeState().state == word::kMakeGenerating || oleword.State() != container::kStateActive) return;
+    oleword.Run();
+    ZoomDialog dialog(oleword, &w_);
+    if (dialog.exec() == QDialog::Accepted) w_.containerChanged();
+}
+
+void TEditingMode::importWhole() {
+    TOutline* outline = w_.outline();
+    TreeNode* selected = w_.outlineView()->selectedNode();
+    if (!outline || !selected || !selected->parent() || w_.makeState().state != word::kMakeIdle) return;
+    if (nodeKind(selected) == kKindDocument) {
+        // The file goes into the document shown; only an editing save keeps it.
+        enter();
+        popminputdoceditClick(*outline, selected, w_.oleword(), w_.bookStyle());
+        w_.containerChanged();
+        return;
+    }
+    offerToSave();
+    w_.curContent() = TDocContent{};  // the container is about to hold the new document
+    TreeNode* made = popminputdoceditClick(*outline, selected, w_.oleword(), w_.bookStyle());
+    if (made) w_.outlineView()->selectNode(made);
+    else w_.outlineSelectionChanged(selected);
+}
+
+void TEditingMode::importByHeadings() {
+    TOutline* outline = w_.outline();
+    TreeNode* selected = w_.outlineView()->selectedNode();
+    if (!outline || nodeKind(selected) != kKindBook || !selected->parent() ||
+        w_.makeState().state != word::kMakeIdle)
+        return;
+    offerToSave();
+    w_.curContent() = TDocContent{};  // each section passes through the container
+    popminputwordbookeditClick(*outline, selected, w_.oleword(), w_.olewordold(), w_.bookStyle());
+    w_.outlineView()->selectNode(selected);
+    w_.outlineSelectionChanged(selected);
+}
+
+void TEditingMode::registerCommands(CommandRegistry& c) {
+    auto button = [this](const char* name) { return w_.findChild<QPushButton*>(name); };
+    c.add({"edit.autoStyle", "套用格式", [this] { applyStyles(); }});
+    c.add({"edit.limitSelection", "只可修改选定文本", [this] { limitToSelection(); }});
+    c.add({"edit.deleteRange", "删除可修改范围", [this] { deleteEditableRange(); }});
+    c.add({"edit.protectAll", "禁止修改全部文本", [this] { protectAll(); }});
+    c.add({"edit.unprotectAll", "恢复修改全部文本", [this] { unprotectAll(); }});
+    auto* popmEditSet = new QMenu(&w_);
+    popmEditSet->setObjectName("popmEditSet");
+    for (const char* id : {"edit.limitSelection", "edit.deleteRange", "edit.protectAll", "edit.unprotectAll"})
+        popmEditSet->addAction(c.action(id));
+    // The menu opens just below the button, at its bottom-left corner.
+    c.add({"edit.limits", "修改限制", [this, button, popmEditSet] {
+               QPushButton* b = button("btnEditlimit");
+               popmEditSet->popup(b ? b->mapToGlobal(b->rect().bottomLeft()) : QCursor::pos());
+           }});
+    c.add({"tool.zoom", "显示比例", [this] { zoom(); }});
+    c.bindButton(button("btnAutostyle"), "edit.autoStyle");
+    c.bindButton(button("btnEditlimit"), "edit.limits");
+    c.bindButton(button("showbilibut"), "tool.zoom");
+}
+
+void TEditingMode::registerImportCommands(CommandRegistry& c) {
+    auto selectedKind = [this] { return nodeKind(w_.outlineView()->selectedNode()); };
+    auto notTopLevel = [this] {
+        TreeNode* n = w_.outlineView()->selectedNode();
+        return n && n->parent();
+    };
+    c.add({"outline.importWhole", "整篇文档导入", [this] { importWhole(); }, {}, [this, notTopLevel] {
+               return CommandState{true, notTopLevel() && w_.makeState().state == word::kMakeIdle};
+           }});
+    c.add({"outline.importHeadings", "按标题导入", [this] { importByHeadings(); }, {}, [this, notTopLevel, selectedKind] {
+               return CommandState{true, notTopLevel() && selectedKind() == kKindBook &&
+                                             w_.makeState().state == word::kMakeIdle};
+           }});
 }
 
 bool TEditingMode::save() {

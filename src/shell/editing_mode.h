@@ -12,6 +12,7 @@
 
 namespace bb::shell {
 
+class CommandRegistry;
 class Tvuroremainfm;
 
 // What the container shows: node, document id (-1: nothing to save), the
@@ -24,6 +25,9 @@ struct TDocContent {
 };
 
 inline const std::string kSaveModifiedQuestion = "文档已被修改，是否保存?";
+inline const std::string kAutoStyleQuestion = "套用“格式设置”中的选择来更改正文与表格，是否继续？";
+inline const std::string kSelectTextFirst = "请先选择要修改的文本！";
+inline const std::string kSelectInsideEditable = "请在处于修改状态的文本范围内选择！";
 
 class TEditingMode {
 public:
@@ -45,7 +49,38 @@ public:
     // its first three words and writes the outline back. True when stored.
     bool save();
 
+    // "套用格式": after its question, the style set's body and table styles
+    // over the whole document. Only while the container is active.
+    void applyStyles();
+    // The edit-limit menu ("修改限制"), on the container's selection (the
+    // view keeps it in engine positions). Each does nothing while the shown
+    // document is protected for form fields (shown for viewing).
+    // "只可修改选定文本": the selection stays editable, the rest read-only.
+    void limitToSelection();
+    // "删除可修改范围": drops the editable range around the selection.
+    void deleteEditableRange();
+    // "禁止修改全部文本" / "恢复修改全部文本".
+    void protectAll();
+    void unprotectAll();
+    // "显示比例": our zoom dialog on the shown document.
+    void zoom();
+
+    // "整篇文档导入" and "按标题导入" on the outline's selected node, with
+    // the file dialog and progress of the import. What the container showed
+    // is offered for saving first: the import fills the container itself.
+    void importWhole();
+    void importByHeadings();
+
+    // The editing tool bar's commands ("套用格式", "修改限制" and its menu
+    // `popmEditSet`, "显示比例") and the two import commands, bound to their
+    // buttons.
+    void registerCommands(CommandRegistry& commands);
+    void registerImportCommands(CommandRegistry& commands);
+
 private:
+    bool limitsAllowed();
+    void forgetRecordedRanges();
+
     bool saveContent();
 
     Tvuroremainfm& w_;

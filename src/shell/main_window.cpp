@@ -360,9 +360,9 @@ void Tvuroremainfm::registerMainCommands() {
     c.bindButton(findChild<QPushButton*>("bookprintbut"), "book.print");
     c.bindButton(findChild<QPushButton*>("booksavebut"), "book.save");
     c.bindButton(findChild<QPushButton*>("bookclosebut"), "book.quit");
+    editingMode_.registerCommands(c);
     // Not built yet: their windows or commands belong to later work.
-    for (const char* name : {"btnJsgongqi", "stylesetbut", "showbilibut", "btnComp", "btnAutostyle", "btnEditlimit",
-                             "btnMarco"})
+    for (const char* name : {"btnJsgongqi", "stylesetbut", "btnComp", "btnMarco"})
         findChild<QPushButton*>(name)->setEnabled(false);
 }
 
@@ -460,15 +460,15 @@ void Tvuroremainfm::registerOutlineCommands() {
                const int kind = nodeKind(selected);
                if (makeState_.state != word::kMakeIdle || (kind != kKindBook && kind != kKindTitle)) return;
                editingMode_.enter();
-               if (TreeNode* n = outline_->addDocument(selected)) treebookedit_->selectNode(n);
+               if (TreeNode* n = outline_->addDocument(selected, bookStyle_)) treebookedit_->selectNode(n);
            }), QKeySequence("Ctrl+W"), rule(oe::kAddDocument)});
     c.add({"outline.editDocument", QString::fromStdString(oe::kEditDocument), withOutline([this] {
                editingMode_.enter();
            }), QKeySequence("Ctrl+E"), rule(oe::kEditDocument)});
-    // Generation comes with the book view's work; offered disabled until then.
-    c.add({"outline.generate", QString::fromStdString(oe::kGenerate), nullptr, {}, [this] {
+    c.add({"outline.generate", QString::fromStdString(oe::kGenerate), withOutline([this] { bookView_.generate(); }),
+           {}, [this] {
                CommandState s = outlineMenuRule(oe::kGenerate, outlineSelected(), !copyNode_.empty(), editing_);
-               s.enabled = false;
+               s.enabled = s.enabled && makeState_.state == word::kMakeIdle;
                return s;
            }});
     c.add({"outline.find", QString::fromStdString(le::kFind), [this] { startFind(treebookedit_); },
@@ -504,18 +504,19 @@ void Tvuroremainfm::registerOutlineCommands() {
            [this] { treebookedit_->setSubtreeExpanded(outlineSelected(), true); }, {}, rule(le::kExpand)});
     c.add({"outline.collapse", QString::fromStdString(le::kCollapse),
            [this] { treebookedit_->setSubtreeExpanded(outlineSelected(), false); }, {}, rule(le::kCollapse)});
-    // "导入WORD文档" with its two ways; the import windows come later.
+    // "导入WORD文档" with its two ways.
     QAction* importWord = c.add({"outline.importWord", QString::fromStdString(oe::kImportWord), nullptr, {},
                                  rule(oe::kImportWord)});
     importWordMenu_ = new QMenu(this);
     importWordMenu_->setObjectName("popminputword");
-    c.add({"outline.importWhole", "整篇文档导入", nullptr, {}, [] { return CommandState{true, false}; }});
-    c.add({"outline.importHeadings", "按标题导入", nullptr, {}, [] { return CommandState{true, false}; }});
+    editingMode_.registerImportCommands(c);
     importWordMenu_->addAction(c.action("outline.importWhole"));
     importWordMenu_->addAction(c.action("outline.importHeadings"));
-    c.action("outline.importWhole")->setEnabled(false);
-    c.action("outline.importHeadings")->setEnabled(false);
     importWord->setMenu(importWordMenu_);
+    connect(importWordMenu_, &QMenu::aboutToShow, this, [this] {
+        for (const char* id : {"outline.importWhole", "outline.importHeadings"})
+            commands_->action(id)->setEnabled(commands_->state(id).acts());
+    });
 
     c.bindButton(addbiaotibut_, "outline.addTitle");
     c.bindButton(adddocbut_, "outline.addDocument");
@@ -604,8 +605,7 @@ void Tvuroremainfm::outlineSelectionChanged(TreeNode* node) {
     const int kind = nodeKind(node);
     addbiaotibut_->setEnabled(kind == kKindBook || kind == kKindTitle);
     adddocbut_->setEnabled(kind == kKindBook || kind == kKindTitle);
-    // Generation is not built yet: "生成" stays disabled.
-    makebookbut_->setEnabled(false);
+    makebookbut_->setEnabled(kind == kKindBook && !editing_);
     if (editing_) {
         editingMode_.offerToSave();
         editingMode_.showContent(node, true, bookDbc_.get());
@@ -739,7 +739,7 @@ void Tvuroremainfm::updateMode() {
     const MainMode m = mode();
     paneledit_->setVisible(m == MainMode::Editing);
     panelbook_->setVisible(m == MainMode::BookView);
-    makebookbut_->setEnabled(false);
+    makebookbut_->setEnabled(m == MainMode::Browse && nodeKind(outlineSelected()) == kKindBook);
 }
 
 void Tvuroremainfm::applyTitlesVisible(bool visible) {

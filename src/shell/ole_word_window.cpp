@@ -1,6 +1,7 @@
 #include "shell/ole_word_window.h"
 
 #include "platform/container/document_container.h"
+#include "shell/format_toolbar.h"
 #include "word/qm_variant.h"
 
 #include <QLabel>
@@ -12,7 +13,14 @@ namespace bb::shell {
 
 Tolewordfm::Tolewordfm(container::DocumentContainer& oleword, QWidget* parent) : QWidget(parent), oleword_(oleword) {
     setObjectName("Tolewordfm");
-    stack_ = new QStackedLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    formatBar_ = new FormatToolBar(this);
+    formatBar_->hide();
+    column->addWidget(formatBar_);
+    stack_ = new QStackedLayout;
+    column->addLayout(stack_, 1);
     fallback_ = new QWidget(this);
     fallback_->setObjectName("oleword");
     fallback_->setAutoFillBackground(true);
@@ -48,6 +56,12 @@ void Tolewordfm::setPageWidget(QWidget* page) {
     } else {
         stack_->setCurrentWidget(fallback_);
     }
+    setEditing(editing_);
+}
+
+void Tolewordfm::setEditing(bool editing) {
+    editing_ = editing;
+    formatBar_->setVisible(editing && page_);
 }
 
 void Tolewordfm::refresh() {

@@ -16,6 +16,8 @@ class DocumentContainer;
 
 namespace bb::shell {
 
+class FormatToolBar;
+
 class Tolewordfm : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,11 @@ public:
     void refresh();
     // The text shown while no page widget is set.
     QString shownText() const;
+    // The formatting tool bar above the page: shown in editing mode while a
+    // page widget shows the document (the plain-text stand-in cannot be
+    // formatted).
+    FormatToolBar* formatBar() const { return formatBar_; }
+    void setEditing(bool editing);
 
 private:
     container::DocumentContainer& oleword_;
@@ -36,6 +43,8 @@ private:
     QLabel* state_;
     QPlainTextEdit* text_;
     QWidget* page_ = nullptr;
+    FormatToolBar* formatBar_ = nullptr;
+    bool editing_ = false;
 };
 
 } // namespace bb::shell

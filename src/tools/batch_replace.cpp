@@ -37,7 +37,8 @@ const store::TBookDataSource& sourceOf(const store::TWordDocumentDbc* s) {
 
 } // namespace
 
-TMacroSet::TMacroSet(TreeNode* bookNode, store::TWordDocumentDbc* store) : bookNode_(bookNode), store_(store) {
+TMacroSet::TMacroSet(TreeNode* bookNode, store::TWordDocumentDbc* store, TreeNode* libraryBook)
+    : bookNode_(bookNode), store_(store), libraryBook_(libraryBook) {
     load();
 }
 
@@ -91,6 +92,8 @@ bool TMacroSet::save() {
         std::string path = store::macroFile(source, -1);
         id.macroNumber = numberedFreeName(path);
     }
+    if (libraryBook_ && libraryBook_ != bookNode_ && libraryBook_->bookId())
+        libraryBook_->bookId()->macroNumber = id.macroNumber;
     const std::string path = store::macroFile(source, id.macroNumber);
     makeFolders(folderOf(path));
     IniFile ini;

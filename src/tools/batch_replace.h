@@ -45,7 +45,10 @@ public:
     // are macros. A book node without identifier record, or a book without
     // macro file, gives no rows.
     TMacroSet() = default;
-    TMacroSet(store::TreeNode* bookNode, store::TWordDocumentDbc* store);
+    // `libraryBook`: the book of the library tree when `bookNode` is the
+    // outline's working copy of it; a number assigned on saving goes to both,
+    // since the library's tree file is what keeps it.
+    TMacroSet(store::TreeNode* bookNode, store::TWordDocumentDbc* store, store::TreeNode* libraryBook = nullptr);
     void load();
 
     int count() const { return static_cast<int>(rows_.size()); }
@@ -75,6 +78,7 @@ public:
 private:
     store::TreeNode* bookNode_ = nullptr;
     store::TWordDocumentDbc* store_ = nullptr;
+    store::TreeNode* libraryBook_ = nullptr;
     std::vector<TMacro> rows_;
 };
 

@@ -129,16 +129,16 @@ TEST(Outline, TitlesAndDocumentsAreAddedWrittenBackAndSaved) {
     EXPECT_EQ(t->imageIndex(), icons::kBeyondTitle9);
     EXPECT_EQ(p.outline->addTitle(t), nullptr);  // below level 9 nothing more is offered
     ASSERT_TRUE(p.outline->rename(t1, "投标函"));
-    TreeNode* d = p.outline->addDocument(t1);
+    TreeNode* d = p.outline->addDocument(t1, p.style);
     ASSERT_TRUE(d && d->document());
     EXPECT_EQ(d->text(), "投标函文档内容");
     EXPECT_EQ(d->imageIndex(), icons::kDocument);
     EXPECT_TRUE(fileExists(store::documentFile(p.dbc->dataSource(), d->document()->contentId)));
-    EXPECT_EQ(p.outline->addDocument(d), nullptr);   // not under a document
+    EXPECT_EQ(p.outline->addDocument(d, p.style), nullptr);   // not under a document
     EXPECT_FALSE(p.outline->rename(p.outline->editRoot(), "x"));
     p.outline->makeState().state = word::kMakeBookShown;
     EXPECT_EQ(p.outline->addTitle(t1), nullptr);
-    EXPECT_EQ(p.outline->addDocument(t1), nullptr);
+    EXPECT_EQ(p.outline->addDocument(t1, p.style), nullptr);
 
     // The library tree and its file hold the same outline.
     auto file = p.saved();
@@ -254,12 +254,12 @@ TEST(HeadingImport, AGeneratedBookIsRebuiltIntoTheSameOutline) {
     TOutline& o = *p.outline;
     TreeNode* t1 = o.addTitle(o.book());
     o.rename(t1, "投标函部分");
-    TreeNode* d1 = o.addDocument(t1);
+    TreeNode* d1 = o.addDocument(t1, p.style);
     TreeNode* t2 = o.addTitle(o.book());
     o.rename(t2, "施工组织设计");
     TreeNode* t21 = o.addTitle(t2);
     o.rename(t21, "施工部署");
-    TreeNode* d2 = o.addDocument(t21);
+    TreeNode* d2 = o.addDocument(t21, p.style);
     for (TreeNode* d : {d1, d2}) {
         // Give each document some text and store it.
         word::TOleWordCommand cmd;
@@ -294,19 +294,77 @@ TEST(WholeImport, IntoADocumentOrUnderATitle) {
     const std::string file = p.docx("w.docx", {{"", "整篇导入的内容"}});
     TreeNode* t = p.outline->addTitle(p.outline->book());
     p.outline->rename(t, "附件");
-    EXPECT_EQ(ImportWholeDocument(*p.outline, t, p.dir / "none.docx", p.oleword), nullptr);
+    EXPECT_EQ(ImportWholeDocument(*p.outline, t, p.dir / "none.docx", p.oleword, p.style), nullptr);
     EXPECT_EQ(p.ui.texts(), Lines{"文件不存在！"});
     EXPECT_EQ(p.ui.events[0].caption, "警告");
-    TreeNode* d = ImportWholeDocument(*p.outline, t, file, p.oleword);
+    TreeNode* d = ImportWholeDocument(*p.outline, t, file, p.oleword, p.style);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->text(), "附件文档内容");
     EXPECT_EQ(p.outline->makeState().state, word::kMakeIdle);
     EXPECT_NE(p.documentText(d).find("整篇导入的内容"), std::string::npos);
     EXPECT_EQ(p.saved().nodes.at(0)->child(0)->child(0)->childCount(), 1u);
     // On a document the file goes into the document shown.
-    EXPECT_EQ(ImportWholeDocument(*p.outline, d, file, p.oleword), d);
+    EXPECT_EQ(ImportWholeDocument(*p.outline, d, file, p.oleword, p.style), d);
     const std::string shown = word::GetProp(word::GetProp(word::TQmVariant(p.oleword.OleObject()), "Content"), "Text").toText();
     EXPECT_NE(shown.find("整篇导入的内容"), shown.rfind("整篇导入的内容"));
+}
+
+// Faults of the working copy: what is noted on the outline's copy of the book
+// must reach the library's tree file, and new documents start from the style
+// set chosen, not from whatever the container showed last.
+TEST(OutlineWriteBack, AMacroNumberAssignedOnTheWorkingCopyReachesTheLibrary) {
+    Program p;
+    tools::TMacroSet set(p.outline->book(), p.dbc.get(), p.outline->openBookNode());
+    ASSERT_TRUE(set.add("项目名称"));
+    ASSERT_TRUE(set.save());
+    EXPECT_EQ(p.outline->book()->bookId()->macroNumber, 1);
+    EXPECT_EQ(p.book->bookId()->macroNumber, 1);
+    EXPECT_EQ(p.saved().nodes.at(0)->child(0)->bookId()->macroNumber, 1);
+    // Opening the book again rebuilds the copy from the library: the number stays.
+    ASSERT_TRUE(p.outline->openBook(p.book));
+    tools::TMacroSet again(p.outline->book(), p.dbc.get(), p.outline->openBookNode());
+    ASSERT_EQ(again.count(), 1);
+    EXPECT_EQ(again.row(1).name, "项目名称");
+}
+
+TEST(OutlineWriteBack, GenerationKeepsThePageBreakFlagsInTheTreeFile) {
+    Program p;
+    TOutline& o = *p.outline;
+    TreeNode* t = o.addTitle(o.book());
+    TreeNode* d1 = o.addDocument(t, p.style);
+    TreeNode* d2 = o.addDocument(t, p.style);
+    ASSERT_TRUE(d1 && d2);
+    p.style.tocOn = false;
+    p.style.pageNumbersOn = false;
+    word::TMakeBook make{o.makeState(), p.style, p.oleword, p.olewordold, o.tree(), o.book(), tools::applyMacros};
+    ASSERT_TRUE(o.makeBook(make));
+    auto file = p.saved();
+    const TreeNode* savedTitle = file.nodes.at(0)->child(0)->child(0);
+    ASSERT_EQ(savedTitle->childCount(), 2u);
+    EXPECT_EQ(savedTitle->child(0)->document()->pageBreakBefore, 0);
+    EXPECT_EQ(savedTitle->child(1)->document()->pageBreakBefore, 1);
+    EXPECT_EQ(p.book->child(0)->child(1)->document()->pageBreakBefore, 1);
+}
+
+TEST(OutlineWriteBack, ANewDocumentStartsFromTheStyleSetChosen) {
+    Program p;
+    // Mark the second style set so its styles can be told from every other.
+    const std::string set2 = p.dir / "style/style2.dot";
+    wp::Package pkg = wp::Package::openFile(set2);
+    pugi::xml_node style = pkg.xml("word/styles.xml").document_element().append_child("w:style");
+    style.append_attribute("w:type") = "paragraph";
+    style.append_attribute("w:styleId") = "OnlyInSetTwo";
+    style.append_child("w:name").append_attribute("w:val") = "OnlyInSetTwo";
+    pkg.saveFile(set2);
+    p.style.SelectTemplate(1);
+    // The container shows a document of other styles first, as after a selection.
+    word::TOleWordCommand cmd;
+    ASSERT_EQ(cmd.OpenDocumentFile(p.docx("other.docx", {{"", "另一文档"}}), p.oleword), 0);
+    TreeNode* d = p.outline->addDocument(p.outline->book(), p.style);
+    ASSERT_TRUE(d);
+    wp::Package stored = wp::Package::openFile(store::documentFile(p.dbc->dataSource(), d->document()->contentId));
+    EXPECT_TRUE(stored.xml("word/styles.xml").select_node("//w:style[@w:styleId='OnlyInSetTwo']"));
+    EXPECT_EQ(p.documentText(d), "");
 }
 
 } // namespace

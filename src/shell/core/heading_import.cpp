@@ -133,7 +133,7 @@ bool popminputwordbookeditClick(TOutline& outline, TreeNode* selected, container
 }
 
 TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::string& file,
-                              container::DocumentContainer& oleword) {
+                              container::DocumentContainer& oleword, const word::TBookStyle& style) {
     if (!selected || !selected->parent()) return nullptr;
     const int kind = nodeKind(selected);
     if (kind != kKindDocument && kind != kKindTitle && kind != kKindBook) return nullptr;
@@ -162,7 +162,7 @@ TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::
         if (insertAtSelection()) received = selected;
     } else {
         state.state = previous;
-        TreeNode* node = outline.addDocument(selected);
+        TreeNode* node = outline.addDocument(selected, style);
         state.state = word::kMakeGenerating;
         if (node && insertAtSelection()) {
             // Stored at once: there is no editing session here to store it later.
@@ -175,11 +175,12 @@ TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::
     return received;
 }
 
-TreeNode* popminputdoceditClick(TOutline& outline, TreeNode* selected, container::DocumentContainer& oleword) {
+TreeNode* popminputdoceditClick(TOutline& outline, TreeNode* selected, container::DocumentContainer& oleword,
+                                const word::TBookStyle& style) {
     if (!selected || !selected->parent()) return nullptr;
     auto file = askFile();
     if (!file) return nullptr;
-    return ImportWholeDocument(outline, selected, *file, oleword);
+    return ImportWholeDocument(outline, selected, *file, oleword, style);
 }
 
 } // namespace bb::shell

@@ -36,8 +36,10 @@ bool popminputwordbookeditClick(TOutline& outline, TreeNode* selected, container
 // title or a book a new document is added under the node, holding the whole
 // file, and stored at once, so the import is never lost. Written back and
 // saved. Returns the node that received the file, or none.
+// `style` gives the template a new document starts from.
 TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::string& file,
-                              container::DocumentContainer& oleword);
-TreeNode* popminputdoceditClick(TOutline& outline, TreeNode* selected, container::DocumentContainer& oleword);
+                              container::DocumentContainer& oleword, const word::TBookStyle& style);
+TreeNode* popminputdoceditClick(TOutline& outline, TreeNode* selected, container::DocumentContainer& oleword,
+                                const word::TBookStyle& style);
 
 } // namespace bb::shell

@@ -207,21 +207,15 @@ TreeNode* TOutline::addTitle(TreeNode* selected) {
     return node;
 }
 
-void TOutline::ensureDocumentInContainer() {
-    if (oleword_.State() != container::kStateEmpty) return;
-    word::TBookStyle style;
-    style.InitStyle();
-    word::TOleWordCommand cmd;
-    if (cmd.OpenDocumentFile(style.StartDocumentPath(), oleword_) == 0) cmd.ShowInPlace(oleword_, false, 100);
-}
-
-TreeNode* TOutline::addDocument(TreeNode* selected) {
+TreeNode* TOutline::addDocument(TreeNode* selected, const word::TBookStyle& style) {
     if (makeState_->state != word::kMakeIdle) return nullptr;
     const int kind = nodeKind(selected);
     if (kind != kKindBook && kind != kKindTitle) return nullptr;
-    ensureDocumentInContainer();
+    // The template, not whatever the container showed last: a document shown
+    // before carries its own styles, which the new one must not inherit.
     word::TOleWordCommand cmd;
-    cmd.ShowInPlace(oleword_, false, 100);
+    cmd.OpenDocumentFile(style.CurrentTemplatePath(), oleword_);
+    cmd.ShowInPlace(oleword_, false, 0);
     cmd.ClearDocument(oleword_);
     const int id = createDocument(library_, oleword_);
     auto record = std::make_unique<Tiddoc>();
@@ -232,6 +226,12 @@ TreeNode* TOutline::addDocument(TreeNode* selected) {
     selected->setExpanded(true);
     writeBackAndSave();
     return node;
+}
+
+bool TOutline::makeBook(word::TMakeBook& make) {
+    if (!word::MakeBook(make)) return false;
+    writeBackAndSave();
+    return true;
 }
 
 bool TOutline::rename(TreeNode* node, const std::string& text) {

@@ -52,9 +52,14 @@ public:
     // "新子标题": a child "新标题" under a book (level 1) or a title (one
     // level deeper). Nothing (none) while generating or for another node.
     TreeNode* addTitle(TreeNode* selected);
-    // "新建文档": a new stored document (an empty page of the start document
-    // unless the container already holds one) named after its parent.
-    TreeNode* addDocument(TreeNode* selected);
+    // "新建文档": a new stored document named after its parent, made from an
+    // empty page of the style set's template (so it carries the styles the
+    // book is generated with), left in the container.
+    TreeNode* addDocument(TreeNode* selected, const word::TBookStyle& style);
+    // "生成": generates the book (word::MakeBook) and writes back what the
+    // walk noted on the working copy's records (the page-break flags), so the
+    // tree file keeps them. False when nothing was generated.
+    bool makeBook(word::TMakeBook& make);
     // Renames a node and saves (labels of the edit root and bins are fixed).
     bool rename(TreeNode* node, const std::string& text);
     // Drops the working copy: no book is open any more.
@@ -84,7 +89,6 @@ public:
 
 private:
     void mirrorRecycleBin();
-    void ensureDocumentInContainer();
 
     store::TWordDocumentDbc& library_;
     container::DocumentContainer& oleword_;
