@@ -242,22 +242,30 @@ class GuardedDispatch(unohelper.Base, XNotifyingDispatch):
         self.inner.removeStatusListener(listener, url)
 
 
+def _path(url):
+    try:
+        return uno.fileUrlToSystemPath(url)
+    except Exception:
+        return url
+
+
 def _document(url):
+    """The loaded document whose file is url (compared as paths: the same file may be
+    spelled with or without percent escapes)."""
+    want = _path(url)
     desktop = XSCRIPTCONTEXT.getDesktop()
     comps = desktop.getComponents().createEnumeration()
     while comps.hasMoreElements():
         c = comps.nextElement()
-        if hasattr(c, "getURL") and c.getURL() == url:
+        if hasattr(c, "getURL") and (c.getURL() == url or _path(c.getURL()) == want):
             return c
-    return None
+    raise RuntimeError("no document " + url)
 
 
 def install(url, mode="ranges", *args):
     """Guards the document loaded from url: mode "ranges" (edits only inside the permission
     bookmarks) or "readonly" (no edits at all)."""
     doc = _document(url)
-    if doc is None:
-        raise RuntimeError("no document " + url)
     if url in _guards:
         frame, old = _guards.pop(url)
         try:
@@ -352,6 +360,22 @@ def unmark_selection(url, *args):
     _keep_modified(doc, lambda: _locked(doc, lambda: _remove_marks(doc, SELECTION_MARK)))
 
 
+def select_mark(url, *args):
+    """Selects the span of the selection bookmark (set by the program in the bytes it
+    showed) and removes the bookmark: the cursor stays where the user had it."""
+    doc = _document(url)
+    marks = doc.getBookmarks()
+    if not marks.hasByName(SELECTION_MARK):
+        return
+    anchor = marks.getByName(SELECTION_MARK).getAnchor()
+    doc.getCurrentController().select(anchor)
+    _keep_modified(doc, lambda: _locked(doc, lambda: _remove_marks(doc, SELECTION_MARK)))
+
+
+def clear_undo(url, *args):
+    _document(url).getUndoManager().reset()
+
+
 def saved(url, *args):
     """The content was saved by the program: the document is no longer modified."""
     _document(url).setModified(False)
@@ -363,4 +387,5 @@ def uninstall(url, *args):
         frame.releaseDispatchProviderInterceptor(guard)
 
 
-g_exportedScripts = (install, uninstall, shadow, unshadow, mark_selection, unmark_selection, saved)
+g_exportedScripts = (install, uninstall, shadow, unshadow, mark_selection, unmark_selection, select_mark,
+                     clear_undo, saved)
