@@ -161,14 +161,40 @@ std::vector<pugi::xml_node> restoreOutside(Story& original, Story& saved) {
                 ob = bo[--st.oLast].end;
                 sb = bs[--st.sLast].end;
             }
-            if (!stretches.empty() &&
-                (stretches.back().oLast >= st.oFirst || stretches.back().sLast >= st.sFirst)) {
-                stretches.back().oLast = std::max(stretches.back().oLast, st.oLast);
-                stretches.back().sLast = std::max(stretches.back().sLast, st.sLast);
+            stretches.push_back(st);
+        }
+        // A block put back brings the range markers it holds; so a stretch
+        // that touches a block of a range takes all of that range's blocks,
+        // on both sides, or a range would end up with two starts or none.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (Stretch& st : stretches)
+                for (std::size_t i = 0; i < ro.size(); ++i) {
+                    const std::size_t o0 = blockAt(bo, ro[i].start), o1 = blockAt(bo, ro[i].end);
+                    const std::size_t s0 = blockAt(bs, rs[i].start), s1 = blockAt(bs, rs[i].end);
+                    const bool touches = (st.oFirst <= o1 && o0 <= st.oLast) || (st.sFirst <= s1 && s0 <= st.sLast);
+                    if (!touches) continue;
+                    const Stretch wider{std::min(st.oFirst, o0), std::max(st.oLast, o1), std::min(st.sFirst, s0),
+                                        std::max(st.sLast, s1)};
+                    if (wider.oFirst != st.oFirst || wider.oLast != st.oLast || wider.sFirst != st.sFirst ||
+                        wider.sLast != st.sLast) {
+                        st = wider;
+                        grew = true;
+                    }
+                }
+        }
+        std::vector<Stretch> merged;
+        for (const Stretch& st : stretches) {
+            if (!merged.empty() && (merged.back().oLast >= st.oFirst || merged.back().sLast >= st.sFirst)) {
+                merged.back().oFirst = std::min(merged.back().oFirst, st.oFirst);
+                merged.back().sFirst = std::min(merged.back().sFirst, st.sFirst);
+                merged.back().oLast = std::max(merged.back().oLast, st.oLast);
+                merged.back().sLast = std::max(merged.back().sLast, st.sLast);
             } else {
-                stretches.push_back(st);
+                merged.push_back(st);
             }
         }
+        stretches = std::move(merged);
     }
     std::vector<pugi::xml_node> inserted;
     pugi::xml_node body = saved.body();

@@ -136,6 +136,18 @@ TEST(ViewCopy, TextChangedOutsideTheRangesIsPutBack) {
     EXPECT_EQ(marked(back.docx), "Before [1EDIT1] after.|Outside.|[2Whole!2]");
     EXPECT_EQ(back.restoredParagraphs, std::vector<std::int64_t>{0});
 
+    // Text changed after a range that now spans two paragraphs: the range's
+    // paragraphs come back whole, never with a second start.
+    const std::string spanning = docx(
+        "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:permStart w:id=\"1\" w:edGrp=\"everyone\"/>"
+        "<w:r><w:t>EDIT</w:t></w:r><w:permEnd w:id=\"1\"/><w:r><w:t xml:space=\"preserve\"> after.</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>Outside.</w:t></w:r></w:p>"
+        "<w:p><w:permStart w:id=\"2\" w:edGrp=\"everyone\"/><w:r><w:t>Whole.</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>N</w:t></w:r><w:permEnd w:id=\"2\"/><w:r><w:t xml:space=\"preserve\"> tail</w:t></w:r></w:p>");
+    back = takeBackFromView(original, spanning);
+    EXPECT_EQ(marked(back.docx), "Before [1EDIT1] after.|Outside.|[2Whole.2]");
+    EXPECT_NE(back.message, "");
+
     // A range that went missing: nothing outside can be matched, all of it comes back.
     back = takeBackFromView(original, docx("<w:p><w:r><w:t>Other</w:t></w:r></w:p>"));
     EXPECT_EQ(marked(back.docx), "Before [1EDIT1] after.|Outside.|[2Whole.2]");

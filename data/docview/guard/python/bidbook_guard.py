@@ -33,6 +33,13 @@ HISTORY_COMMANDS = {".uno:Undo", ".uno:Redo"}
 _guards = {}  # document URL -> (frame, guard); keeps the interceptors alive
 
 
+def _property(name, value):
+    p = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+    p.Name = name
+    p.Value = value
+    return p
+
+
 def _is_view_command(cmd, args):
     if cmd in VIEW_COMMANDS or cmd.startswith(VIEW_PREFIXES):
         return True
@@ -228,6 +235,9 @@ class GuardedDispatch(unohelper.Base, XNotifyingDispatch):
                 ev.State = FAILURE
                 listener.dispatchFinished(ev)
             return
+        if stretch is not None:
+            # Run it now, not queued: the range is stretched around what it did.
+            args = tuple(a for a in args if a.Name != "SynchronMode") + (_property("SynchronMode", True),)
         if listener is not None and hasattr(self.inner, "dispatchWithNotification"):
             self.inner.dispatchWithNotification(url, args, listener)
         else:
