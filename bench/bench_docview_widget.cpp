@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         container.setView(&widget);
-        widget.repaint();
+        (void)widget.viewport()->grab();  // paints every visible tile now
         std::printf("first page visible (server %s): %.0f ms, %d tiles\n", round, t.nsecsElapsed() / 1e6,
                     widget.tilesPainted());
         if (std::string(round) == "cold") continue;
