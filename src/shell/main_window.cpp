@@ -48,6 +48,17 @@ QWidget* panel(const char* name, QWidget* parent) {
     return w;
 }
 
+// The template list, filled again each time it drops down.
+class TemplateList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> aboutToPopup;
+    void showPopup() override {
+        if (aboutToPopup) aboutToPopup();
+        QComboBox::showPopup();
+    }
+};
+
 // The ids of a tree's menu, in menu order.
 const QStringList kLibraryMenu = {"library.addBook", "library.addFolder", "library.editBook", "-", "library.find",
                                   "library.rename", "-", "library.cut", "library.copy", "library.paste",
@@ -209,7 +220,10 @@ void Tvuroremainfm::buildLayout() {
     bottom->setContentsMargins(2, 2, 2, 2);
     auto* chooser = new QHBoxLayout;
     chooser->addWidget(new QLabel("选择模板：", panelbottom_));
-    mobanmuluCob_ = new QComboBox(panelbottom_);
+    auto* list = new TemplateList(panelbottom_);
+    // The list is filled afresh every time it drops down.
+    list->aboutToPopup = [this] { controller_->fillTemplateList(mobanmuluCob_); };
+    mobanmuluCob_ = list;
     mobanmuluCob_->setObjectName("mobanmuluCob");
     chooser->addWidget(mobanmuluCob_, 1);
     auto* bookBtn = toolButton("用户文件", "bookBtn", panelbottom_);
@@ -283,6 +297,11 @@ void Tvuroremainfm::buildLayout() {
     connect(outlineModel_, &NodeTreeModel::renameRequested, this, &Tvuroremainfm::renameInOutline);
     connect(treebook_, &NodeTreeView::deletePressed, this, [this] { commands_->trigger("library.delete"); });
     connect(treebookedit_, &NodeTreeView::deletePressed, this, [this] { commands_->trigger("outline.delete"); });
+    // Typing goes to the document again after a click in the outline.
+    connect(treebookedit_, &NodeTreeView::mouseReleased, this, [this] {
+        if (editing_ && nodeKind(outlineSelected()) == kKindDocument)
+            word::TOleWordCommand().ActivateObject(oleword_);
+    });
     connect(treebookedit_, &NodeTreeView::nodeDoubleClicked, this, [this](TreeNode* node) {
         if (nodeKind(node) == kKindDocument) commands_->trigger("outline.editDocument");
     });

@@ -139,6 +139,11 @@ void NodeTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (node) emit nodeDoubleClicked(node);
 }
 
+void NodeTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseReleased();
+}
+
 void NodeTreeView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !editingLabel()) {
         emit deletePressed();

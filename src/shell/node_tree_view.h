@@ -50,10 +50,12 @@ signals:
     void deletePressed();
     void nodeDoubleClicked(TreeNode* node);
     void dragStarted(TreeNode* node);
+    void mouseReleased();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

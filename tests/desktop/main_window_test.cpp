@@ -9,6 +9,9 @@
 #include "shell/menu_rules.h"
 #include "shell/ole_word_window.h"
 #include "store/subtree.h"
+#include "store/document_content.h"
+#include "common/file_util.h"
+#include "word/qm_variant.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -481,6 +484,119 @@ TEST_F(MainWindowTest, UserFilesAndTemplateEditingFollowTheirRules) {
     EXPECT_EQ(d.w->findChild<QPushButton*>("mulubut")->text(), "显示标题");
     d.run("tool.titles");
     EXPECT_EQ(d.w->findChild<QPushButton*>("mulubut")->text(), "隐藏标题");
+}
+
+// Types text at the start of the document the container shows, as the
+// editor's selection does.
+void typeIntoContainer(Tvuroremainfm& w, const std::string& text) {
+    word::TQmVariant doc(w.oleword().OleObject());
+    word::TQmVariant selection = word::GetProp(word::GetProp(doc, "Application"), "Selection");
+    word::ExecRaising(selection, "HomeKey", {wp::Variant(6)});
+    word::ExecRaising(selection, "TypeText", {wp::Variant(text)});
+}
+
+TEST_F(MainWindowTest, EditedDocumentIsSavedWhenAnotherNodeIsSelectedAndOnClose) {
+    TreeNode* book = addBook(d.root(), "b");
+    d.select(book);
+    d.run("library.editBook");
+    TreeNode* copy = d.w->outline()->book();
+    d.select(copy);
+    d.run("outline.addDocument");
+    TreeNode* doc = copy->child(0);
+    ASSERT_EQ(d.w->curContent().node, doc);
+    const int id = doc->document()->contentId;
+    typeIntoContainer(*d.w, "本工程位于滨江新区 ");
+    d.takeTexts();
+    // Selecting the book asks to save; Yes stores and renames the node.
+    d.ui.answers = {Answer::Yes};
+    d.select(copy);
+    EXPECT_EQ(d.takeTexts(), std::vector<std::string>{"文档已被修改，是否保存?"});
+    EXPECT_EQ(doc->text().substr(doc->text().size() - 3), "...");
+    EXPECT_EQ(book->child(0)->text(), doc->text()) << "written back to the library";
+    EXPECT_TRUE(has(d.savedCaptions(), "资料库/b/" + doc->text()));
+
+    // Typing again and closing the window: the close asks too.
+    d.select(doc);
+    typeIntoContainer(*d.w, "第二次修改 ");
+    d.ui.answers = {Answer::Yes};
+    EXPECT_TRUE(d.w->formClose());
+    EXPECT_EQ(d.takeTexts(), std::vector<std::string>{"文档已被修改，是否保存?"});
+    container::DocumentContainer reread;
+    reread.CreateObjectFromFile(store::documentFile(store::makeDataSource(d.dir / "userfile/bookmulu",
+                                                                         d.dir / "userfile/book.mdb", "book"), id),
+                                false);
+    const std::string text = word::GetProp(word::GetProp(word::TQmVariant(reread.OleObject()), "Content"), "Text").toText();
+    EXPECT_NE(text.find("第二次修改"), std::string::npos) << text;
+    EXPECT_NE(text.find("本工程位于滨江新区"), std::string::npos) << text;
+}
+
+TEST_F(MainWindowTest, SaveWithoutChangeStoresNothing) {
+    TreeNode* book = addBook(d.root(), "b");
+    d.select(book);
+    d.run("library.editBook");
+    d.select(d.w->outline()->book());
+    d.run("outline.addDocument");
+    TreeNode* doc = d.w->outline()->book()->child(0);
+    const std::string name = doc->text();
+    d.run("edit.save");
+    EXPECT_EQ(doc->text(), name) << "no change: not renamed";
+    d.takeTexts();
+    d.run("edit.quit");
+    EXPECT_TRUE(d.takeTexts().empty()) << "nothing to offer";
+}
+
+TEST_F(MainWindowTest, BackupAndImportAPackageThroughTheDialogs) {
+    TreeNode* folder = addFolder(d.root(), "f");
+    TreeNode* book = addBook(folder, "待备份");
+    book->addChild("第一章", icons::kTitle1, icons::kTitle1);
+    d.w->bookDbc()->saveTree();
+    const std::string package = d.dir / "backup.zrpx";
+    d.ui.fileAnswers = {package};
+    d.select(book);
+    d.run("library.backup");
+    ASSERT_TRUE(fileExists(package));
+    EXPECT_EQ(d.ui.ofKind(UiEvent::Kind::SaveFile).size(), 1u);
+    EXPECT_TRUE(has(d.takeTexts(), "数据备份完成！"));
+
+    TreeNode* target = addFolder(d.root(), "导入");
+    d.ui.fileAnswers = {package};
+    d.select(target);
+    EXPECT_TRUE(d.w->findChild<QPushButton*>("butInputfile")->isEnabled());
+    QTest::mouseClick(d.w->findChild<QPushButton*>("butInputfile"), Qt::LeftButton);
+    ASSERT_EQ(target->childCount(), 1u);
+    EXPECT_EQ(target->child(0)->text(), "待备份");
+    EXPECT_EQ(target->child(0)->child(0)->text(), "第一章");
+    EXPECT_TRUE(has(d.savedCaptions(), "资料库/导入/待备份/第一章"));
+    EXPECT_FALSE(d.ui.ofKind(UiEvent::Kind::ProgressOpen).empty()) << "with the progress window";
+}
+
+TEST_F(MainWindowTest, TemplateCopyPastesIntoTheOutlineButNeverBack) {
+    TreeNode* tbook = d.w->templateTree().first()->addChild("模板标书", icons::kBook, icons::kBookSelected);
+    tbook->setBookId(std::make_unique<store::TIdBiaoshu>());
+    TreeNode* ttitle = tbook->addChild("质量保证措施", icons::kTitle1, icons::kTitle1);
+    d.select(d.w->templateTree().first());
+    d.run("template.copy");
+    EXPECT_TRUE(d.w->copyNode().empty()) << "no top-level node";
+    d.w->templateTree().first()->setExpanded(true);
+    tbook->setExpanded(true);
+    d.w->templateView()->setFocus();
+    d.select(ttitle);
+    QTest::keyClick(d.w->templateView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(d.w->copyNode().node(), ttitle);
+    EXPECT_EQ(d.w->curContent().documentId, -1) << "template content is never saved back";
+    EXPECT_FALSE(d.w->templateView()->nodeModel()->flags(d.w->templateView()->nodeModel()->indexOf(ttitle)) &
+                 Qt::ItemIsEditable);
+
+    TreeNode* book = addBook(d.root(), "b");
+    d.select(book);
+    d.run("library.editBook");
+    d.select(d.w->outline()->book());
+    d.run("outline.paste");
+    ASSERT_EQ(book->childCount(), 1u);
+    EXPECT_EQ(book->child(0)->text(), "质量保证措施");
+    d.run("outline.paste");
+    EXPECT_EQ(book->childCount(), 2u) << "a copy pastes again";
+    EXPECT_EQ(tbook->childCount(), 1u);
 }
 
 } // namespace

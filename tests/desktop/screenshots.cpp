@@ -1,0 +1,159 @@
+// Takes screenshots of every window of the desktop program on a fresh
+// program folder with the demonstration library. Run by
+// scripts/screenshots.sh under Xvfb: desktop_screenshots OUTPUT_FOLDER
+#include "desktop_fixture.h"
+
+#include "layout/program_layout.h"
+#include "shell/find_dialog.h"
+#include "shell/login_window.h"
+#include "shell/main_controller.h"
+#include "shell/qt_ui.h"
+#include "shell/splash.h"
+#include "tools/demo_library.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace bb;
+using namespace bb::shell;
+
+namespace {
+
+QString out;
+
+void settle(int ms = 300) {
+    QTest::qWait(ms);
+    QApplication::processEvents();
+}
+
+void save(const QPixmap& pm, const char* name) {
+    const QString path = out + "/" + name + ".png";
+    if (!pm.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+void shoot(QWidget* w, const char* name) {
+    settle();
+    save(w->grab(), name);
+}
+
+void shootScreen(const char* name) {
+    settle();
+    save(QGuiApplication::primaryScreen()->grabWindow(0), name);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: desktop_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    bb::test::TempDir dir;
+    layoutProgramFolder(dir.path());
+    tools::buildDemoLibraries(dir.path());
+    setProgramFolder(dir.path());
+
+    {
+        std::filesystem::remove(dir / "QmStart.jpg");
+        Tfengmianfm splash;
+        splash.show();
+        shoot(&splash, "splash");
+    }
+
+    QtUi qtUi;
+    ScopedUi scoped(qtUi);
+    Tvuroremainfm w;
+    w.resize(1280, 860);
+    shell::test::onNextModal([](QWidget* modal) {
+        shoot(modal, "login");
+        if (auto* login = qobject_cast<Tloggingfm*>(modal)) login->OkbutClick();
+    });
+    if (!w.formShow()) {
+        std::fprintf(stderr, "the main window did not start\n");
+        return 1;
+    }
+    w.showNormal();
+    w.resize(1280, 860);
+    w.move(0, 0);
+    NodeTree& lib = w.libraryTree();
+    TreeNode* book = nullptr;
+    lib.forEach([&](TreeNode& n) {
+        if (!book && store::nodeKind(&n) == store::kKindBook) book = &n;
+    });
+    if (!book) return 1;
+    for (TreeNode* p = book; p; p = p->parent()) p->setExpanded(true);
+    w.libraryView()->selectNode(book);
+    shoot(&w, "main-window");
+
+    QMenu menu;
+    w.fillLibraryMenu(&menu);
+    menu.popup(w.libraryView()->viewport()->mapToGlobal(w.libraryView()->visualRect(
+        w.libraryView()->nodeModel()->indexOf(book)).center()));
+    shootScreen("library-menu");
+    menu.close();
+
+    w.commands().trigger("library.editBook");
+    TreeNode* outlineBook = w.outline()->book();
+    TreeNode* doc = nullptr;
+    outlineBook->forEachInSubtree([&](TreeNode& n) {
+        if (!doc && store::nodeKind(&n) == store::kKindDocument) doc = &n;
+    });
+    w.outline()->tree().forEach([](TreeNode& n) {
+        if (n.hasChildren()) n.setExpanded(true);
+    });
+    if (doc) w.outlineView()->selectNode(doc);
+    shoot(&w, "outline");
+
+    QMenu outlineMenu;
+    w.fillOutlineMenu(&outlineMenu);
+    outlineMenu.popup(w.outlineView()->viewport()->mapToGlobal(
+        w.outlineView()->visualRect(w.outlineView()->nodeModel()->indexOf(doc)).center()));
+    shootScreen("outline-menu");
+    outlineMenu.close();
+
+    w.commands().trigger("outline.editDocument");
+    shoot(&w, "editing-mode");
+    w.commands().trigger("edit.quit");
+
+    w.startFind(w.outlineView());
+    w.findDialog()->textField()->setText("工程");
+    shoot(w.findDialog(), "find");
+    w.findDialog()->close();
+
+    {
+        auto progress = ui().progress("请稍后...", 10, true);
+        progress->setPosition(4);
+        QWidget* window = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == "TfmJindushow" && t->isVisible()) window = t;
+        if (window) shoot(window, "progress");
+    }
+
+    QTimer::singleShot(400, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            save(box->grab(), "question");
+            box->close();
+        }
+    });
+    ui().question("真的要删除 '第一章' 吗？", kCaptionWarning, Buttons::YesNo, Answer::No, MessageIcon::Question);
+
+    w.controller().setTitlesVisible(false);
+    shoot(&w, "titles-hidden");
+    w.controller().setTitlesVisible(true);
+    w.formClose();
+    return 0;
+}
