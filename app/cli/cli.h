@@ -38,6 +38,10 @@ struct CliRegistrar {
 
 const std::vector<Command>& commands();
 
+// The last `count` arguments came after "--": the helpers below never take
+// them for options (main sets this).
+void setLiteralArguments(std::size_t count);
+
 // Small helpers for command bodies.
 bool takeFlag(Args& args, const std::string& flag);                  // removes it when present
 std::string takeOption(Args& args, const std::string& option, const std::string& fallback = {});

@@ -18,31 +18,47 @@ std::vector<Command>& table() {
     static std::vector<Command> t;
     return t;
 }
+
+// How many arguments at the end came after "--": they are never options.
+std::size_t& literalTail() {
+    static std::size_t count = 0;
+    return count;
+}
 } // namespace
 
 CliRegistrar::CliRegistrar(Command command) { table().push_back(std::move(command)); }
 
 const std::vector<Command>& commands() { return table(); }
 
+void setLiteralArguments(std::size_t count) { literalTail() = count; }
+
+namespace {
+// The end of the arguments that may be options.
+Args::iterator optionsEnd(Args& args) { return args.end() - static_cast<long>(std::min(literalTail(), args.size())); }
+} // namespace
+
 bool takeFlag(Args& args, const std::string& flag) {
-    auto it = std::find(args.begin(), args.end(), flag);
-    if (it == args.end()) return false;
+    auto end = optionsEnd(args);
+    auto it = std::find(args.begin(), end, flag);
+    if (it == end) return false;
     args.erase(it);
     return true;
 }
 
 std::string takeOption(Args& args, const std::string& option, const std::string& fallback) {
-    auto it = std::find(args.begin(), args.end(), option);
-    if (it == args.end()) return fallback;
-    if (it + 1 == args.end()) throw UsageError(option + " needs a value");
+    auto end = optionsEnd(args);
+    auto it = std::find(args.begin(), end, option);
+    if (it == end) return fallback;
+    if (it + 1 == end) throw UsageError(option + " needs a value");
     std::string value = *(it + 1);
     args.erase(it, it + 2);
     return value;
 }
 
 void expectCount(const Args& args, std::size_t min, std::size_t max) {
-    for (const auto& a : args)
-        if (a.size() > 1 && a[0] == '-' && a != "-") throw UsageError("unknown option " + a);
+    const std::size_t options = args.size() - std::min(literalTail(), args.size());
+    for (std::size_t i = 0; i < options; ++i)
+        if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "-") throw UsageError("unknown option " + args[i]);
     if (args.size() < min) throw UsageError("missing argument");
     if (args.size() > max) throw UsageError("too many arguments");
 }
@@ -157,9 +173,10 @@ int main(int argc, char** argv) {
     try {
         Args rest;
         bool literal = false;
+        std::size_t literals = 0;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
-            if (literal) { rest.push_back(a); continue; }
+            if (literal) { rest.push_back(a); ++literals; continue; }
             if (a == "--") { literal = true; continue; }
             if (a == "--version") { std::cout << kVersion << "\n"; return 0; }
             if (a == "--yes") { assumeYes = true; continue; }
@@ -181,6 +198,7 @@ int main(int argc, char** argv) {
             rest.push_back(a);
         }
         args = std::move(rest);
+        setLiteralArguments(literals);
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) { printOverview(); return 0; }
         if (!args.empty() && args[0].size() > 1 && args[0][0] == '-') throw UsageError("unknown option " + args[0]);
     } catch (const UsageError& e) {
@@ -200,7 +218,8 @@ int main(int argc, char** argv) {
         std::cerr << "bidbook-cli: unknown command '" << printable(args[0]) << "' (see bidbook-cli --help)\n";
         return 2;
     }
-    if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    if (std::find(rest.begin(), rest.end() - static_cast<long>(std::min(literalTail(), rest.size())), "--help") !=
+        rest.end() - static_cast<long>(std::min(literalTail(), rest.size()))) {
         std::cout << command->usage << "\n";
         return 0;
     }
@@ -210,7 +229,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     int status = 1;
     try {
-        if (command->usesProgramFolder) checkProgramFolder();
+        // The "doc" commands work on the files they are given, wherever the tool is.
+        const bool onFilesAlone = !command->usesProgramFolder || command->name.rfind("doc ", 0) == 0;
+        if (!onFilesAlone) checkProgramFolder();
         status = command->run(rest);
     } catch (const UsageError& e) {
         std::cerr << "bidbook-cli " << command->name << ": " << printable(e.what()) << "\nusage: " << command->usage << "\n";

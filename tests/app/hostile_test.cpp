@@ -207,6 +207,17 @@ TEST_F(Hostile, EveryMisuseIsSaidAndLeavesTheLibraryAsSaid) {
         {"delete the library root", {"library", "delete", "资料库"}, 1, "不能删除顶级节点！"},
         {"delete for good without a Yes", {"library", "delete", kBook, "--for-good"}, 1, "nothing deleted"},
         {"delete a book", {"library", "delete", kBook}, 0, "into the recycle bin", After::AsSaid},
+        // What an interrupted import leaves is found, and removed only when asked.
+        {"files an interrupted import left", {"library", "check"}, 1, "--repair removes", After::AsDamaged,
+         [](auto&, const std::string& p, auto&) {
+             writeBytes(p + "userfile/book/book900.doc", "left by a killed import");
+             return std::any();
+         }},
+        {"library check --repair", {"library", "check", "--repair"}, 0, "removed document file that no row names",
+         After::AsSaid, [](auto&, const std::string& p, auto&) {
+             writeBytes(p + "userfile/book/book900.doc", "left by a killed import");
+             return std::any();
+         }},
         // A busy library can be waited for, and is refused when it stays busy.
         {"a library another program holds", {"--wait", "1", "library", "add-folder", "资料库", "x"}, 1,
          "held by another program (waited 1 s)", After::AsBefore, [](auto&, const std::string& p, auto&) {
