@@ -227,7 +227,9 @@ void DocViewWidget::setLost(bool lost, const QString& why) {
 
 void DocViewWidget::reopen() {
     try {
-        client_.restart();  // every document comes back from its last bytes
+        // Every document comes back from its last bytes (another request may
+        // have started the new server already).
+        if (!client_.running()) client_.restart();
         if (doc_) {
             docview::DocumentInfo info = client_.info(doc_);
             docWidth_ = info.width;
@@ -248,14 +250,9 @@ void DocViewWidget::onEvent(const docview::Event& e) {
         return;
     }
     if (e.kind == EventKind::ServerRestarted) {
-        if (lost_) {
-            try {
-                installGuard();
-            } catch (const docview::DocViewError&) {
-                return;
-            }
-            setLost(false);
-        }
+        // Another request started a new server and reloaded the document,
+        // without its guard: the message stays until the user reopens, which
+        // installs the guard again.
         return;
     }
     if (!doc_ || e.doc != doc_) return;
