@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -269,6 +271,21 @@ TEST_F(Hostile, EveryMisuseIsSaidAndLeavesTheLibraryAsSaid) {
             EXPECT_EQ(cli({"library", "show"}).status, 0);
         }
     }
+}
+
+// --wait: a library another program holds is taken once it is let go.
+TEST_F(Hostile, ABusyLibraryIsWaitedFor) {
+    fs::copy(*seed_ / "program", program, fs::copy_options::recursive);
+    auto held = files::SharedFile::open(program + "userfile/bookmulu.ls", files::ShareMode::Edit);
+    ASSERT_TRUE(held);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        held.reset();
+    });
+    CliRun r = cli({"library", "add-folder", "资料库", "等到了", "--wait", "30"});
+    release.join();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("added folder 资料库/等到了"), std::string::npos) << r.out << r.err;
 }
 
 } // namespace
