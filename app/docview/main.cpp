@@ -9,6 +9,7 @@
 
 #include "platform/docview/protocol.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -158,8 +159,25 @@ std::string lower(std::string s) {
 
 // ---- Documents.
 
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Doc {
     std::uint32_t id = 0;
+    // LibreOffice finishes opening a document on its own thread after the
+    // load returns; a command dispatched before that is lost. The document is
+    // taken as ready once its callbacks have been quiet for a moment.
+    std::atomic<std::int64_t> lastCallback{0};
+    std::int64_t loadedAt = 0;
+    bool ready = false;
+    // Commands dispatched and not yet reported done (by name); results the
+    // client did not ask for are not forwarded.
+    std::mutex resultLock;
+    std::condition_variable resultCv;
+    std::map<std::string, int> awaited;
+    std::map<std::string, int> forwarded;
     std::unique_ptr<lok::Document> lok;
     int viewId = 0;
     std::string tempFile; // the loaded bytes, removed on close
@@ -185,6 +203,7 @@ void sendEvent(FrameWriter& w) { outbox->push(w.finish()); }
 void onCallback(int type, const char* payloadC, void* data) {
     auto* doc = static_cast<Doc*>(data);
     std::string payload = payloadC ? payloadC : "";
+    doc->lastCallback = nowMs();
     const std::uint32_t id = doc->id;
     auto seenInput = [] {
         std::lock_guard g(inputLock);
@@ -254,13 +273,29 @@ void onCallback(int type, const char* payloadC, void* data) {
         return;
     }
     case LOK_CALLBACK_UNO_COMMAND_RESULT: {
-        FrameWriter w(Kind::CommandResult, 0, id);
-        w.str(payload);
-        sendEvent(w);
+        std::string name = jsonMember(payload, "commandName");
+        bool forward = true;
+        {
+            std::lock_guard g(doc->resultLock);
+            if (doc->awaited[name] > 0) {
+                --doc->awaited[name];
+                if (doc->forwarded[name] > 0) --doc->forwarded[name];
+                else forward = false;
+            }
+            doc->resultCv.notify_all();
+        }
+        if (forward) {
+            FrameWriter w(Kind::CommandResult, 0, id);
+            w.str(payload);
+            sendEvent(w);
+        }
         return;
     }
     case LOK_CALLBACK_WINDOW:
     case LOK_CALLBACK_JSDIALOG: {
+        // The sidebar describes itself this way; it is no dialog and the
+        // program has its own panels.
+        if (type == LOK_CALLBACK_JSDIALOG && jsonMember(payload, "jsontype") == "sidebar") return;
         std::string action = type == LOK_CALLBACK_JSDIALOG ? "jsdialog" : jsonMember(payload, "action");
         std::string idText = jsonMember(payload, "id");
         unsigned windowId = static_cast<unsigned>(std::strtoul(idText.c_str(), nullptr, 10));
@@ -302,6 +337,37 @@ void dialogCloser() {
     }
 }
 
+void awaitReady(Doc& d) {
+    while (!d.ready) {
+        std::int64_t now = nowMs();
+        if (now - std::max<std::int64_t>(d.lastCallback, d.loadedAt) >= 150 || now - d.loadedAt > 3000) {
+            d.ready = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Dispatches a command and waits (bounded) until LibreOffice reports it done:
+// a dispatch returns before the command has run, and a command dispatched
+// too early after loading is dropped without a word unless a result was asked
+// for. Later requests therefore see its effect.
+void dispatchAndWait(Doc& d, const std::string& command, const std::string& args, bool forward) {
+    {
+        std::lock_guard g(d.resultLock);
+        ++d.awaited[command];
+        if (forward) ++d.forwarded[command];
+    }
+    d.lok->postUnoCommand(command.c_str(), args.empty() ? nullptr : args.c_str(), true);
+    std::unique_lock g(d.resultLock);
+    bool done = d.resultCv.wait_for(g, std::chrono::seconds(5), [&] { return d.awaited[command] == 0 || d.awaited[command] < 0; });
+    if (!done) {
+        // Give up waiting; a late result is then not taken for a later one's.
+        --d.awaited[command];
+        if (forward) --d.forwarded[command];
+    }
+}
+
 // Waits (bounded) until the keys posted so far have shown an effect, so a
 // command that LibreOffice runs at once cannot overtake them.
 void awaitPostedKeys() {
@@ -326,9 +392,12 @@ public:
     }
 
 private:
-    Doc& doc(std::uint32_t id) {
+    // The document a request names, made current; input and commands wait
+    // until it has finished opening, painting need not.
+    Doc& doc(std::uint32_t id, bool forInput = true) {
         auto it = docs.find(id);
         if (it == docs.end()) throw std::runtime_error("no document " + std::to_string(id) + " is loaded");
+        if (forInput) awaitReady(*it->second);
         it->second->lok->setView(it->second->viewId);
         return *it->second;
     }
@@ -341,6 +410,7 @@ private:
 
     void dispatch(FrameReader& in) {
         const std::uint32_t seq = in.seq(), id = in.doc();
+
         switch (in.kind()) {
         case Kind::Hello: {
             int version = in.i32();
@@ -386,6 +456,7 @@ private:
             d->lok->initializeForRendering("{}");
             d->viewId = d->lok->getView();
             Doc* raw = d.get();
+            d->loadedAt = nowMs();
             d->lok->registerCallback(onCallback, raw);
             long w = 0, h = 0;
             d->lok->getDocumentSize(&w, &h);
@@ -404,7 +475,7 @@ private:
             Rect r{in.i32(), in.i32(), in.i32(), in.i32()};
             if (cw <= 0 || ch <= 0 || cw > 16384 || ch > 16384 || r.width <= 0 || r.height <= 0)
                 throw std::runtime_error("a tile of the wrong size");
-            Doc& d = doc(id);
+            Doc& d = doc(id, false);
             std::string pixels(std::size_t(cw) * std::size_t(ch) * 4, '\0');
             d.lok->paintTile(reinterpret_cast<unsigned char*>(pixels.data()), cw, ch, r.x, r.y, r.width, r.height);
             outbox->push(FrameWriter(Kind::Tile, seq, id).i32(cw).i32(ch).str(pixels).finish());
@@ -438,12 +509,12 @@ private:
             Doc& d = doc(id);
             awaitPostedKeys();
             std::string args = R"({"Text":{"type":"string","value":")" + jsonEscape(text) + "\"}}";
-            d.lok->postUnoCommand(".uno:InsertText", args.c_str(), false);
+            dispatchAndWait(d, ".uno:InsertText", args, false);
             return;
         }
         case Kind::ClientArea: {
             Rect r{in.i32(), in.i32(), in.i32(), in.i32()};
-            doc(id).lok->setClientVisibleArea(r.x, r.y, r.width, r.height);
+            doc(id, false).lok->setClientVisibleArea(r.x, r.y, r.width, r.height);
             return;
         }
         case Kind::Command: {
@@ -454,7 +525,7 @@ private:
             if (command.rfind(".uno:", 0) != 0) throw std::runtime_error("not a .uno: command: " + command);
             Doc& d = doc(id);
             awaitPostedKeys();
-            d.lok->postUnoCommand(command.c_str(), args.empty() ? nullptr : args.c_str(), notify);
+            dispatchAndWait(d, command, args, notify);
             ok(in);
             return;
         }
@@ -518,7 +589,7 @@ private:
             return;
         }
         case Kind::PageRectangles: {
-            Doc& d = doc(id);
+            Doc& d = doc(id, false);
             awaitPostedKeys();
             char* v = d.lok->getPartPageRectangles();
             std::string text = v ? v : "";
@@ -527,6 +598,7 @@ private:
             return;
         }
         case Kind::Sync:
+            if (id) doc(id);
             awaitPostedKeys();
             ok(in);
             return;
