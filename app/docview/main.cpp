@@ -180,7 +180,7 @@ struct Doc {
     std::map<std::string, int> forwarded;
     std::unique_ptr<lok::Document> lok;
     int viewId = 0;
-    std::string tempFile; // the loaded bytes, removed on close
+    std::string tempFile; // the loaded bytes, removed once LibreOffice has read them
     Rect cursor;
 };
 
@@ -442,15 +442,16 @@ private:
                 d->tempFile = path;
             }
             d->lok.reset(office_->documentLoad(fileUrl(path).c_str(), options.c_str()));
+            // LibreOffice has read the bytes; the file goes now, so no crash
+            // can leave it behind.
+            if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
             if (!d->lok) {
-                if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
                 char* err = office_->getError();
                 std::string msg = err && *err ? err : "LibreOffice could not open the document";
                 std::free(err);
                 throw std::runtime_error(msg);
             }
             if (d->lok->getDocumentType() != LOK_DOCTYPE_TEXT) {
-                if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
                 throw std::runtime_error("not a text document");
             }
             d->lok->initializeForRendering("{}");
@@ -612,31 +613,29 @@ private:
                     docs.erase(it);
                 }
             }
-            if (d) {
-                d->lok.reset();
-                if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
-            }
+            if (d) d->lok.reset();
             ok(in);
             return;
         }
-        case Kind::Shutdown:
+        case Kind::Shutdown: {
+            // An orderly end keeps the profile whole for the next start.
+            std::lock_guard g(docsLock);
+            for (auto& [docId, d] : docs) d->lok.reset();
+            docs.clear();
+            delete office_;
             ok(in);
             outbox->drain();
-            finish(0);
-            return;
+            _exit(0);
+        }
         default:
             throw std::runtime_error("an unknown request " + std::to_string(static_cast<int>(in.kind())));
         }
     }
 
 public:
-    // Leaves without tearing LibreOffice down (slow, and nothing is unsaved
-    // here: the client holds the documents); the temporary files go.
-    [[noreturn]] void finish(int code) {
-        for (auto& [id, d] : docs)
-            if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
-        _exit(code);
-    }
+    // Leaves at once when the client is gone: nothing here is unsaved (the
+    // client holds the documents).
+    [[noreturn]] void finish(int code) { _exit(code); }
 
 private:
     lok::Office* office_;
@@ -686,7 +685,10 @@ int main(int argc, char** argv) {
     if (FILE* log = std::freopen((scratch + "docview.log").c_str(), "w", stderr)) (void)log;
 
     outbox = new Outbox(fd);
+    const std::int64_t t0 = nowMs();
     std::unique_ptr<lok::Office> office(lok::lok_cpp_init(install.c_str(), fileUrl(profile).c_str()));
+    std::fprintf(stderr, "bidbook-docview %d: LibreOffice started in %lld ms\n", getpid(),
+                 static_cast<long long>(nowMs() - t0));
     if (!office) {
         std::fprintf(stderr, "LibreOfficeKit could not start from %s\n", install.c_str());
         // Answer the greeting with the reason, so the client can say it.
@@ -699,7 +701,7 @@ int main(int argc, char** argv) {
         _exit(1);
     }
     std::thread(dialogCloser).detach();
-    Server server(office.get(), scratch);
+    Server server(office.release(), scratch);
     std::string body;
     for (;;) {
         try {

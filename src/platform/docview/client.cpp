@@ -136,10 +136,23 @@ struct Client::Impl {
                 break;
             }
         }
-        // The server is gone (or unusable): reap it and fail what waits.
-        ::kill(myPid, SIGKILL);
+        // The server is gone (or unusable): reap it and fail what waits. One
+        // that was asked to stop gets a moment to end by itself.
         int status = 0;
-        while (::waitpid(myPid, &status, 0) < 0 && errno == EINTR) {
+        bool reaped = false;
+        bool polite;
+        {
+            std::lock_guard g(m);
+            polite = stopping;
+        }
+        for (int i = 0; polite && i < 300 && !reaped; ++i) {
+            if (::waitpid(myPid, &status, WNOHANG) == myPid) reaped = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!reaped) {
+            ::kill(myPid, SIGKILL);
+            while (::waitpid(myPid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
         if (WIFSIGNALED(status))
             why = "the document view server crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
