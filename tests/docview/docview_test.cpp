@@ -293,6 +293,14 @@ TEST(DocviewCli, PdfPicturesAndConversionsWithTheFontsDocumentsName) {
     Ran converted = cli(P + "doc text '" + doc + "'");
     ASSERT_EQ(converted.status, 0) << converted.out;
     EXPECT_NE(converted.out.find("Heading"), std::string::npos) << converted.out;
+    const std::string merged = dir / "merged.docx";
+    r = cli(P + "doc insert '" + merged + "' '" + corpus + "' '" + doc + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Ran both = cli("doc text '" + merged + "'");
+    const std::string line = "Heading 1";
+    std::size_t first = both.out.find(line);
+    ASSERT_NE(first, std::string::npos) << both.out;
+    EXPECT_NE(both.out.find(line, first + 1), std::string::npos) << "the .doc was not inserted:\n" << both.out;
     EXPECT_EQ(cli(P + "doc convert '" + corpus + "' '" + dir / "x.rtf'").status, 2);
 }
 
