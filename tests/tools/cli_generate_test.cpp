@@ -1,6 +1,7 @@
 // The main job as a user runs it: the demonstration program folder, its bid
 // generated with options, the macro commands and import from the command line.
 #include "common/file_util.h"
+#include "platform/wordproc/package.h"
 #include "support/temp_dir.h"
 
 #include <array>
@@ -30,6 +31,24 @@ bool validates(const std::string& path) {
     return std::system((test::testDataFolder() + "/tools/ooxml-validate '" + path + "' >/dev/null").c_str()) == 0;
 }
 
+std::string mainContentType(const std::string& path) {
+    wp::Package pkg = wp::Package::openFile(path);
+    return pkg.contentType(pkg.mainDocumentPart());
+}
+
+// python-docx (Debian's python3-docx) is a reader no one here wrote; it
+// refuses a template's content type under a document name, as Word does.
+bool haveDocxReader() { return std::system("/usr/bin/python3 -c 'import docx' >/dev/null 2>&1") == 0; }
+CliRun pythonDocx(const std::string& path) {
+    FILE* pipe = ::popen(("/usr/bin/python3 -c 'import docx,sys; d=docx.Document(sys.argv[1]); "
+                          "print(len(d.paragraphs), len(d.tables))' '" + path + "' 2>&1").c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
 const std::string kBook = "2026年投标项目/滨江新区滨河路道路及排水改造工程投标文件";
 
 TEST(CliGenerate, TheDemonstrationBidWithMacrosOptionsAndImport) {
@@ -46,6 +65,8 @@ TEST(CliGenerate, TheDemonstrationBidWithMacrosOptionsAndImport) {
     EXPECT_NE(gen.out.find(out), std::string::npos);
     EXPECT_NE(gen.out.find("制作完成！"), std::string::npos);
     ASSERT_TRUE(validates(out));
+    // Generation starts from a style set's template; the book is a document.
+    EXPECT_EQ(mainContentType(out), wp::ctype::kDocumentMain);
     CliRun text = cli("doc text '" + out + "'");
     EXPECT_NE(text.out.find("目录"), std::string::npos);
     EXPECT_NE(text.out.find("致：滨江新区城市建设投资有限公司"), std::string::npos);
@@ -77,6 +98,21 @@ TEST(CliGenerate, TheDemonstrationBidWithMacrosOptionsAndImport) {
     for (const char* title : {"  投标函及投标函附录  [icon 13]", "    施工部署  [icon 14]", "      施工进度计划  [icon 15]",
                               "  资格审查资料  [icon 13]"})
         EXPECT_NE(imported.out.find(title), std::string::npos) << title << "\n" << imported.out;
+}
+
+TEST(CliGenerate, PythonDocxOpensTheDemonstrationBid) {
+    if (!haveDocxReader()) GTEST_SKIP() << "python3-docx is not installed";
+    test::TempDir dir;
+    ASSERT_EQ(cli("init --demo '" + dir.path() + "'").status, 0);
+    const std::string out = dir / "标书.docx";
+    ASSERT_EQ(cli("-P '" + dir.path() + "' generate '" + kBook + "' '" + out + "' --toc").status, 0);
+    CliRun read = pythonDocx(out);
+    ASSERT_EQ(read.status, 0) << read.out;
+    // Paragraphs and tables, as python-docx counts them.
+    int paragraphs = 0, tables = 0;
+    ASSERT_EQ(std::sscanf(read.out.c_str(), "%d %d", &paragraphs, &tables), 2) << read.out;
+    EXPECT_GT(paragraphs, 100);
+    EXPECT_GT(tables, 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tools/demo_library.h"
+#include "platform/wordproc/package.h"
 
 #include "common/file_util.h"
 #include "common/ini.h"
@@ -113,7 +114,11 @@ TEST(DemoLibraries, FillTheLaidOutLibrariesOnceWithValidDocuments) {
     EXPECT_EQ(r.documents, count(libs[0].nodes, DemoNode::Document) + count(libs[1].nodes, DemoNode::Document) +
                                count(libs[2].nodes, DemoNode::Document));
     std::string cmd = test::testDataFolder() + "/tools/ooxml-validate";
-    for (const auto& f : files) cmd += " '" + f + "'";
+    for (const auto& f : files) {
+        cmd += " '" + f + "'";
+        wp::Package pkg = wp::Package::openFile(f);
+        EXPECT_EQ(pkg.contentType(pkg.mainDocumentPart()), wp::ctype::kDocumentMain) << f;
+    }
     EXPECT_EQ(std::system((cmd + " >/dev/null").c_str()), 0);
 
     // A second run keeps all three libraries as they are.

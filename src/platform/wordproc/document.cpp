@@ -3,6 +3,7 @@
 #include "platform/wordproc/docx_import.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <stdexcept>
 
@@ -43,6 +44,12 @@ DocumentModel::DocumentModel(Package package, std::string fullName)
 }
 
 DocumentModel::~DocumentModel() = default;
+
+void DocumentModel::storyEdited(const ChangeEvent& what, bool keepsIds) {
+    Edit edit(*this, what);
+    edit.countedByStory();
+    if (keepsIds) edit.keepsIds();
+}
 
 std::shared_ptr<LiveRange> DocumentModel::track(Pos start, Pos end) {
     auto r = std::make_shared<LiveRange>(LiveRange{start, end});
@@ -88,15 +95,34 @@ void DocumentModel::shiftRemove(const std::vector<Piece>& pieces, const LiveRang
     }
 }
 
-void DocumentModel::touched(const ChangeEvent& e) {
-    ++version_;
-    saved_ = false;
-    for (auto& [id, fn] : listeners_) fn(e);
+DocumentModel::Edit::Edit(DocumentModel& doc, ChangeEvent what)
+    : doc_(doc), what_(what), exceptions_(std::uncaught_exceptions()) {}
+
+void DocumentModel::Edit::changed(pugi::xml_node node) {
+    if (recount_ == Recount::All) recount_ = Recount::From;
+    const std::size_t i = doc_.story_->recountIndexFor(node);
+    if (i != Story::npos) {
+        recount_ = Recount::From;
+        first_ = first_ == Story::npos ? i : std::min(first_, i);
+    }
 }
 
-void DocumentModel::storyChanged() {
-    story_->rebuild();
-    touched({0, 0, 0});
+DocumentModel::Edit::~Edit() noexcept(false) {
+    // An edit that failed half-way may still have changed the XML: the counts,
+    // the version and the importer's ids are brought up to date either way.
+    if (recount_ == Recount::All) doc_.story_->rebuild();
+    else if (recount_ == Recount::From && first_ != Story::npos) doc_.story_->recountFrom(first_);
+    ++doc_.version_;
+    if (!keepsIds_) doc_.importerStale_ = true;
+    if (std::uncaught_exceptions() > exceptions_) {
+        for (auto& [id, fn] : doc_.listeners_) try {
+                fn(what_);
+            } catch (...) {
+            }
+        return;
+    }
+    doc_.saved_ = false;
+    for (auto& [id, fn] : doc_.listeners_) fn(what_);
 }
 
 int DocumentModel::addListener(Listener fn) {
@@ -116,7 +142,7 @@ void DocumentModel::remove(LiveRange& r) {
         shiftRemove(pieces, &r);
         Pos removed = 0;
         for (auto& p : pieces) removed += p.second - p.first;
-        if (removed > 0) touched({a, removed, 0});
+        if (removed > 0) storyEdited({a, removed, 0}, true);
     }
     r.end = r.start;
 }
@@ -127,7 +153,7 @@ void DocumentModel::insertText(LiveRange& r, std::string_view utf8) {
     Pos len = story_->insertText(at, utf8);
     shiftInsert(at, len, &r);
     r.start = r.end = at + len;
-    if (len > 0) touched({at, 0, len});
+    if (len > 0) storyEdited({at, 0, len}, true);
 }
 
 void DocumentModel::setText(LiveRange& r, std::string_view utf8) {
@@ -137,14 +163,13 @@ void DocumentModel::setText(LiveRange& r, std::string_view utf8) {
         Pos len = story_->insertText(at, utf8);
         shiftInsert(at, len, &r);
         r.end = at + len;
-        if (len > 0) touched({at, 0, len});
+        if (len > 0) storyEdited({at, 0, len}, true);
         return;
     }
     // The new text goes in at the end first, inside the bookmarks that held
     // the old text, then the old text goes; a bookmark wholly replaced goes too.
     Pos a = r.start, b = r.end;
     story_->removeBookmarksWithin(a, b);
-    importerStale_ = true;
     // The final paragraph mark stays; text for a range that holds it goes before it.
     Pos at = std::min(b, story_->length() - 1);
     Pos len = story_->insertText(at, utf8, true);
@@ -155,7 +180,8 @@ void DocumentModel::setText(LiveRange& r, std::string_view utf8) {
     for (auto& p : pieces) removed += p.second - p.first;
     r.start = a;
     r.end = a + len;
-    touched({a, removed, len});
+    // Bookmarks the old text held are gone: their names are free again.
+    storyEdited({a, removed, len}, false);
 }
 
 void DocumentModel::insertParagraphAfter(LiveRange& r) {
@@ -164,7 +190,7 @@ void DocumentModel::insertParagraphAfter(LiveRange& r) {
     shiftInsert(at, 1, &r);
     r.end = std::max(r.end, at) + 1;
     if (r.start > at) r.start += 1;
-    touched({at, 0, 1});
+    storyEdited({at, 0, 1}, true);
 }
 
 void DocumentModel::insertPackage(LiveRange& r, Package& source) {
@@ -181,14 +207,15 @@ void DocumentModel::insertPackage(LiveRange& r, Package& source) {
     if (spot.offset > 0 && spot.offset < spot.contentLength) {
         Pos at = story_->insertParagraphMark(start);
         shiftInsert(at, 1, &r);
-        touched({at, 0, 1});
+        storyEdited({at, 0, 1}, true);
         pos = at + 1;
     }
     auto [at, len] = story_->insertBlocks(pos, imported.fragment.document_element());
     shiftInsert(at, len, &r);
     r.start = start;
     r.end = at + len;
-    if (len > 0) touched({at, 0, len});
+    // The importer handed out the inserted ids itself.
+    if (len > 0) storyEdited({at, 0, len}, true);
 }
 
 void DocumentModel::insertFile(LiveRange& r, const std::string& path) {
@@ -211,7 +238,7 @@ void DocumentModel::setParagraphStyle(const LiveRange& r, const std::string& sty
     Pos a = r.start, b = r.end;
     clip(a, b);
     for (pugi::xml_node p : story_->paragraphsIn(a, b)) Story::setParagraphStyleId(p, styleId);
-    touched({a, 0, 0});
+    storyEdited({a, 0, 0}, true);
 }
 
 void DocumentModel::setCharacterStyle(const LiveRange& r, const std::string& styleId) {
@@ -225,7 +252,7 @@ void DocumentModel::setCharacterStyle(const LiveRange& r, const std::string& sty
         if (!rs.attribute("w:val")) rs.append_attribute("w:val");
         rs.attribute("w:val") = styleId.c_str();
     }
-    touched({a, 0, 0});
+    storyEdited({a, 0, 0}, true);
 }
 
 const std::vector<BookmarkInfo>& DocumentModel::bookmarks() {
@@ -296,11 +323,10 @@ void DocumentModel::addBookmark(const std::string& name, Pos start, Pos end) {
         e = story_->insertMarker(end, "w:bookmarkEnd");
         s = story_->insertMarker(start, "w:bookmarkStart");
     }
-    importerStale_ = true;
     s.append_attribute("w:id") = id.c_str();
     s.append_attribute("w:name") = name.c_str();
     e.append_attribute("w:id") = id.c_str();
-    touched({start, 0, 0});
+    storyEdited({start, 0, 0}, false);
 }
 
 void DocumentModel::deleteBookmark(const std::string& name) {
@@ -309,8 +335,7 @@ void DocumentModel::deleteBookmark(const std::string& name) {
     BookmarkInfo copy = *b;
     story_->removeMarker(copy.end);
     story_->removeMarker(copy.start);
-    importerStale_ = true; // the name is free again for inserted documents
-    touched({0, 0, 0});
+    storyEdited({0, 0, 0}, false);  // the name is free again for inserted documents
 }
 
 pugi::xml_node DocumentModel::styleById(const std::string& styleId) {

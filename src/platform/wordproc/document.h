@@ -93,14 +93,51 @@ public:
     int addListener(Listener fn);
     void removeListener(int id);
 
-    // Called after the XML of the story was changed directly.
-    void storyChanged();
+    // The one way to change the document. The model's own edits use it, and
+    // code that changes the XML directly (sections, protection, the table of
+    // contents) opens one around its change. When it ends, the story recounts
+    // from the first top-level child it was told about (all of it when told
+    // nothing), the version grows, the document is unsaved, listeners hear of
+    // it, and the importer reads the document's ids again before its next
+    // insertion, so ids handed out here are never handed out twice.
+    class Edit {
+    public:
+        explicit Edit(DocumentModel& doc, ChangeEvent what = {});
+        ~Edit() noexcept(false);  // listeners may raise
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+
+        DocumentModel& document() { return doc_; }
+        // A node of the story that changes (any depth): the story recounts
+        // from the top-level child holding it. Tell it before removing a node
+        // and after adding one (a new child counts from the one before it).
+        void changed(pugi::xml_node node);
+        // No position of the story moved (settings, styles, other parts,
+        // bookmarks): nothing to recount.
+        void keepsPositions() { recount_ = Recount::None; }
+        // The Story kept its own counts (the model's edits through Story).
+        void countedByStory() { recount_ = Recount::None; }
+        // No bookmark, editable-range or drawing id was added, renumbered or
+        // freed: the importer's counters stay valid.
+        void keepsIds() { keepsIds_ = true; }
+        void setEvent(ChangeEvent what) { what_ = what; }
+
+    private:
+        enum class Recount { All, From, None };
+        DocumentModel& doc_;
+        ChangeEvent what_;
+        Recount recount_ = Recount::All;
+        std::size_t first_ = Story::npos;
+        bool keepsIds_ = false;
+        int exceptions_;
+    };
 
 private:
     void shiftInsert(Pos at, Pos len, const LiveRange* except);
     void shiftRemove(const std::vector<Piece>& pieces, const LiveRange* except);
-    void touched(const ChangeEvent& e);
     void splitRunsAt(Pos pos);
+    // An edit the Story made and counted itself.
+    void storyEdited(const ChangeEvent& what, bool keepsIds);
     static std::string nextStyleOf(void* self, const std::string& styleId);
 
     Package package_;

@@ -1,6 +1,7 @@
 #include "platform/wordproc/docx_import.h"
 
 #include "common/text.h"
+#include "platform/wordproc/formatting.h"
 
 #include <charconv>
 #include <cstdio>
@@ -234,6 +235,7 @@ public:
 
         setupStyles();
         setupNumbering();
+        numberStyleListsOwnInstance(frag);
         fixStory(frag, srcMain_, tgtMain_);
         mergeNamespaces(sroot, troot);
         return result;
@@ -524,6 +526,76 @@ private:
         return nid;
     }
 
+    // ---- lists numbered through a style ----------------------------------------
+
+    // A paragraph numbered by its style (w:numPr in the style, none of its
+    // own) would, once its style matches one the target has, count on in the
+    // target's list: the second inserted document would number 3., 4. … So such
+    // paragraphs get an explicit w:numPr naming the source's own list, which
+    // mapNum copies with new ids: every inserted document restarts, and lists
+    // inside it count on and restart exactly as they did alone. Heading styles
+    // are left alone: chapter numbers run through the whole book.
+    struct StyleList {
+        std::string numId, ilvl;  // numId empty: not numbered, or a heading
+    };
+
+    StyleList styleListOf(const std::string& srcId) {
+        auto cached = styleLists_.find(srcId);
+        if (cached != styleLists_.end()) return cached->second;
+        StyleList out;
+        std::string numId, ilvl;
+        bool heading = false;
+        std::unordered_set<std::string> seen;
+        std::string id = srcId;
+        while (!id.empty() && seen.insert(id).second) {
+            auto it = srcStyleById_.find(id);
+            if (it == srcStyleById_.end()) break;
+            pugi::xml_node style = it->second;
+            std::string name = asciiLower(attr(style.child("w:name"), "w:val"));
+            if (name.size() == 9 && name.compare(0, 8, "heading ") == 0 && name[8] >= '1' && name[8] <= '9')
+                heading = true;
+            pugi::xml_node pPr = style.child("w:pPr");
+            if (auto lvl = pPr.child("w:outlineLvl"); lvl && toNumber(attr(lvl, "w:val"), 9) < 9) heading = true;
+            pugi::xml_node numPr = pPr.child("w:numPr");
+            if (numId.empty() && numPr.child("w:numId")) numId = attr(numPr.child("w:numId"), "w:val");
+            if (ilvl.empty() && numPr.child("w:ilvl")) ilvl = attr(numPr.child("w:ilvl"), "w:val");
+            id = attr(style.child("w:basedOn"), "w:val");
+        }
+        if (!heading && !numId.empty() && numId != "0") out = {numId, ilvl.empty() ? "0" : ilvl};
+        return styleLists_[srcId] = out;
+    }
+
+    // True when the source style is taken over by a target style of the same
+    // name (the target's definition, and so the target's list, would apply).
+    bool matchesTargetStyle(const std::string& srcId) {
+        auto it = srcStyleById_.find(srcId);
+        if (it == srcStyleById_.end()) return false;
+        const std::string name =
+            asciiLower(it->second.child("w:name") ? attr(it->second.child("w:name"), "w:val") : srcId);
+        return tgtIdByName_.count(name) > 0;
+    }
+
+    void numberStyleListsOwnInstance(pugi::xml_node frag) {
+        if (!srcNumbering_ || srcStyleById_.empty()) return;
+        std::string defaultStyle;
+        for (auto& [id, style] : srcStyleById_)
+            if (attr(style, "w:type") == "paragraph" && style.attribute("w:default").as_bool()) defaultStyle = id;
+        forEachElement(frag, [&](pugi::xml_node p) {
+            if (std::string_view(p.name()) != "w:p") return;
+            pugi::xml_node pPr = p.child("w:pPr");
+            pugi::xml_node numPr = pPr.child("w:numPr");
+            if (numPr.child("w:numId")) return;  // numbered by the paragraph itself
+            const std::string styleId = pPr.child("w:pStyle") ? attr(pPr.child("w:pStyle"), "w:val") : defaultStyle;
+            if (styleId.empty() || !matchesTargetStyle(styleId)) return;
+            const StyleList list = styleListOf(styleId);
+            if (list.numId.empty()) return;
+            if (!pPr) pPr = p.prepend_child("w:pPr");
+            if (!numPr) numPr = propertyChild(pPr, "w:numPr");
+            if (!numPr.child("w:ilvl")) numPr.append_child("w:ilvl").append_attribute("w:val") = list.ilvl.c_str();
+            numPr.append_child("w:numId").append_attribute("w:val") = list.numId.c_str();
+        });
+    }
+
     // ---- numbering -----------------------------------------------------------
 
     void setupNumbering() {
@@ -692,6 +764,7 @@ private:
     std::unordered_map<std::string, pugi::xml_node> srcStyleById_;
     std::unordered_map<std::string, std::string> tgtIdByName_, styleMap_;
     std::unordered_set<std::string> tgtIds_;
+    std::unordered_map<std::string, StyleList> styleLists_;
 
     std::string srcNumberingPart_, tgtNumberingPart_;
     pugi::xml_node srcNumbering_, tgtNumbering_, lastNum_, lastAbs_, lastPic_;

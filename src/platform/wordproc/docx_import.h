@@ -6,7 +6,10 @@
 //   is based on, linked to, followed by and numbered by (a new id on a clash).
 // - Numbering: every abstract definition and list instance used is copied
 //   with new ids, one w:num per source w:num, so each inserted list counts
-//   and restarts as it did in the source.
+//   and restarts as it did in the source. A paragraph numbered only through
+//   its style gets an explicit w:numPr naming that copied list when the
+//   target has the style already (its list would otherwise continue the
+//   target's count); heading styles keep the book's running numbers.
 // - Pictures, embedded objects, charts, diagrams, hyperlinks and the headers
 //   and footers of inner section breaks come along with their parts and
 //   relationships (renumbered, content types added); footnotes, endnotes and

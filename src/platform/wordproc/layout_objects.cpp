@@ -1,7 +1,6 @@
 #include "platform/wordproc/layout_objects.h"
 
 #include <map>
-#include <mutex>
 
 #include "platform/wordproc/protection.h"
 #include "platform/wordproc/sections.h"
@@ -92,13 +91,14 @@ protected:
         const std::string defaultStyle = kind_ == HeaderFooterKind::Header ? "header" : "footer";
         if (n == "text") {
             if (kind == CallKind::Put) {
+                DocumentModel::Edit edit(m);
+                edit.keepsPositions();  // a header or footer, not the main story
                 std::string p = part(true);
                 std::string style = headerStyleId(m, Variant(defaultStyle));
                 // Word keeps the first paragraph's style when text is replaced.
                 pugi::xml_node first = m.package().xml(p).document_element().select_node(".//w:p").node();
                 if (auto ps = first.child("w:pPr").child("w:pStyle")) style = ps.attribute("w:val").value();
                 setHeaderFooterText(m, p, a.back().toText(), style);
-                m.setSaved(false);
             } else {
                 std::string t = headerFooterText(m, part(false));
                 r = t.empty() ? std::string("\r") : t;
@@ -111,14 +111,20 @@ protected:
             return true;
         }
         if (n == "style" && kind == CallKind::Put) {
+            DocumentModel::Edit edit(m);
+            edit.keepsPositions();
+            edit.keepsIds();
             std::string style = headerStyleId(m, a.back());
             if (!style.empty()) setHeaderFooterStyle(m, part(true), style);
-            m.setSaved(false);
             return true;
         }
         if (n == "delete") {
             std::string p = part(false);
-            if (!p.empty()) setHeaderFooterText(m, p, "", headerStyleId(m, Variant(defaultStyle)));
+            if (!p.empty()) {
+                DocumentModel::Edit edit(m);
+                edit.keepsPositions();
+                setHeaderFooterText(m, p, "", headerStyleId(m, Variant(defaultStyle)));
+            }
             r = std::int32_t(0);
             return true;
         }
@@ -149,10 +155,14 @@ protected:
         DocumentModel& m = doc_->model();
         if (n == "restartnumberingatsection") {
             if (kind == CallKind::Put) {
-                setRestartNumbering(m, section_, a.back().toBool());
+                {
+                    DocumentModel::Edit edit(m);
+                    edit.changed(m.story().body());  // the section properties may be the body's own
+                    edit.keepsIds();
+                    setRestartNumbering(m, section_, a.back().toBool());
+                }
                 // The page numbers a table of contents shows follow the new numbering.
                 for (std::size_t i = 0, n = tablesOfContents(m).size(); i < n; ++i) updateTocPageNumbers(m, i);
-                m.setSaved(false);
             } else {
                 r = restartsNumbering(m, section_);
             }
@@ -162,9 +172,10 @@ protected:
             expectArgs(a, 0, 2, "Add");
             int align = argIntOr(a, 0, 2);
             if (align < 0 || align > 4) throw AutomationError("Add: bad page number alignment");
+            DocumentModel::Edit edit(m);
+            edit.keepsPositions();
             std::string style = headerStyleId(m, Variant(kind_ == HeaderFooterKind::Header ? "header" : "footer"));
             addPageNumber(m, shownPart(m, section_, kind_, true), align, style);
-            m.setSaved(false);
             r = ObjectPtr(shared_from_this());
             return true;
         }
@@ -193,8 +204,9 @@ protected:
         if (n == "pagenumbers") { r = ObjectPtr(std::make_shared<PageNumbersObject>(doc_, section_, kind_)); return true; }
         if (n == "linktoprevious") {
             if (kind == CallKind::Put) {
+                DocumentModel::Edit edit(m);
+                edit.changed(m.story().body());  // references in the sections' properties
                 setLinkedToPrevious(m, section_, kind_, a.back().toBool());
-                m.setSaved(false);
             } else {
                 r = linkedToPrevious(m, section_, kind_);
             }
@@ -295,21 +307,18 @@ protected:
         if (n == "range") { r = doc_->range(tocs[index_].span.start, tocs[index_].span.end); return true; }
         if (n == "updatepagenumbers") {
             updateTocPageNumbers(m, index_);
-            m.setSaved(false);
             r = std::int32_t(0);
             return true;
         }
         if (n == "update") {
             LiveRange span{tocs[index_].span.start, tocs[index_].span.end};
             insertTableOfContents(m, span);
-            m.setSaved(false);
             r = std::int32_t(0);
             return true;
         }
         if (n == "delete") {
             LiveRange span{tocs[index_].span.start, tocs[index_].span.end};
             m.remove(span);
-            m.setSaved(false);
             r = std::int32_t(0);
             return true;
         }
@@ -342,7 +351,6 @@ protected:
             int upper = a.size() > 2 && !a[2].isEmpty() ? a[2].toInt() : 1;
             int lower = a.size() > 3 && !a[3].isEmpty() ? a[3].toInt() : 9;
             insertTableOfContents(m, span, upper, lower);
-            m.setSaved(false);
             auto tocs = tablesOfContents(m);
             for (std::size_t i = 0; i < tocs.size(); ++i)
                 if (tocs[i].span.start == span.start) {
@@ -369,8 +377,9 @@ protected:
     bool dispatch(const std::string& n, CallKind, const Args&, Variant& r) override {
         DocumentModel& m = doc_->model();
         if (n == "delete") {
+            DocumentModel::Edit edit(m);
+            edit.keepsPositions();  // range markers take no positions
             if (!removeEditableRange(m.story(), id_)) throw AutomationError("the editor no longer exists");
-            m.storyChanged();
             r = std::int32_t(0);
             return true;
         }
@@ -411,9 +420,9 @@ protected:
                 throw AutomationError("Add: only everyone (-1) can be given editing rights here");
             Pos s = range_->start, e = range_->end;
             m.clip(s, e);
+            DocumentModel::Edit edit(m);
+            edit.keepsPositions();
             std::string id = addEditableRange(m.story(), s, e, "everyone");
-            m.storyChanged();
-            m.setSaved(false);
             r = ObjectPtr(std::make_shared<EditorObject>(doc_, id));
             return true;
         }
@@ -596,25 +605,13 @@ protected:
     }
 };
 
-int& printCounter() {
-    static int n = 0;
-    return n;
-}
 
 } // namespace
 
-std::shared_ptr<WindowState> windowState(const std::shared_ptr<DocumentModel>& model) {
-    static std::mutex mutex;
-    static std::map<const DocumentModel*, std::pair<std::weak_ptr<DocumentModel>, std::shared_ptr<WindowState>>> states;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = states.begin(); it != states.end();)
-        it = it->second.first.expired() ? states.erase(it) : std::next(it);
-    auto& entry = states[model.get()];
-    if (!entry.second || entry.first.lock() != model) entry = {model, std::make_shared<WindowState>()};
-    return entry.second;
+const std::shared_ptr<WindowState>& DocumentObject::windowState() {
+    if (!window_) window_ = std::make_shared<WindowState>();
+    return window_;
 }
-
-int printOutCount() { return printCounter(); }
 
 bool dispatchDocumentLayout(const DocPtr& doc, const std::string& n, CallKind kind, const Args& a, Variant& r) {
     DocumentModel& m = doc->model();
@@ -630,17 +627,22 @@ bool dispatchDocumentLayout(const DocPtr& doc, const std::string& n, CallKind ki
         expectArgs(a, 1, 5, "Protect");
         int type = argInt(a, 0);
         std::string password = a.size() > 2 && !a[2].isEmpty() ? a[2].toText() : "";
+        DocumentModel::Edit edit(m);
+        edit.keepsPositions();  // the settings part
+        edit.keepsIds();
         try {
             protectSettings(settingsRoot(m, true), type, password);
         } catch (const ProtectionError& e) {
             throw AutomationError(e.what());
         }
-        m.setSaved(false);
         r = Variant();
         return true;
     }
     if (n == "unprotect") {
         expectArgs(a, 0, 1, "Unprotect");
+        DocumentModel::Edit edit(m);
+        edit.keepsPositions();
+        edit.keepsIds();
         pugi::xml_node s = settingsRoot(m, false);
         if (s) {
             try {
@@ -649,19 +651,19 @@ bool dispatchDocumentLayout(const DocPtr& doc, const std::string& n, CallKind ki
                 throw AutomationError(e.what());
             }
         }
-        m.setSaved(false);
         r = Variant();
         return true;
     }
     if (n == "deletealleditableranges") {
         expectArgs(a, 0, 1, "DeleteAllEditableRanges");
         int editor = a.empty() ? kEditorEveryone : argInt(a, 0);
-        if (removeEditableRanges(m.story(), editor) > 0) m.setSaved(false);
-        m.storyChanged();
+        DocumentModel::Edit edit(m);
+        edit.keepsPositions();
+        removeEditableRanges(m.story(), editor);
         r = Variant();
         return true;
     }
-    auto state = windowState(doc->modelPtr());
+    auto state = doc->windowState();
     if (n == "activewindow") { r = ObjectPtr(std::make_shared<WindowObject>(state)); return true; }
     if (n == "commandbars") { r = ObjectPtr(std::make_shared<CommandBarsObject>(state)); return true; }
     if (n == "xmlschemareferences") { r = ObjectPtr(std::make_shared<XmlSchemaReferencesObject>(state)); return true; }
@@ -692,7 +694,6 @@ bool dispatchRangeLayout(const DocPtr& doc, const std::shared_ptr<LiveRange>& ra
         if (type == 7) insertPageBreak(m, *range);
         else if (type == 2) insertSectionBreak(m, *range);
         else throw AutomationError("InsertBreak: this kind of break is not supported");
-        m.setSaved(false);
         r = Variant();
         return true;
     }
@@ -705,14 +706,14 @@ bool dispatchApplicationLayout(Application& app, const std::string& n, CallKind,
     if (n == "printout") {
         (void)a;
         if (!app.activeDocument()) throw AutomationError("PrintOut: no document is open");
-        ++printCounter();
+        app.notePrintOut();
         r = Variant();
         return true;
     }
     if (n == "activewindow") {
         auto d = app.activeDocument();
         if (!d) throw AutomationError("no document is open");
-        r = ObjectPtr(std::make_shared<WindowObject>(windowState(d->modelPtr())));
+        r = ObjectPtr(std::make_shared<WindowObject>(d->windowState()));
         return true;
     }
     return false;

@@ -30,7 +30,6 @@ struct WindowState {
     bool allowSaveAsXmlWithoutValidation = false;
     bool showPlaceholderText = false;
 };
-std::shared_ptr<WindowState> windowState(const std::shared_ptr<DocumentModel>& model);
 
 // Members of Document: Sections, TablesOfContents, Protect, Unprotect,
 // ProtectionType, DeleteAllEditableRanges, ActiveWindow, CommandBars and the
@@ -43,8 +42,5 @@ bool dispatchRangeLayout(const std::shared_ptr<DocumentObject>& doc, const std::
 // Members of Application: Dialogs, PrintOut, ActiveWindow (of the active document).
 bool dispatchApplicationLayout(Application& app, const std::string& lowerName, CallKind kind, const Args& args,
                                Variant& result);
-
-// Times PrintOut was called (headless there is no printer).
-int printOutCount();
 
 } // namespace bb::wp

@@ -28,9 +28,12 @@ auto guarded(F&& f) -> decltype(f()) {
 
 Pos toPos(const Variant& v) { return v.toInt(); }
 
-std::shared_ptr<Package>& clipboardSlot() {
-    static std::shared_ptr<Package> slot;
-    return slot;
+// The clipboard of a range's application (the desktop's when the
+// application is gone).
+Clipboard& clipboardOf(DocumentObject& doc) {
+    if (auto app = doc.application()) return app->clipboard();
+    static const std::shared_ptr<Clipboard> fallback = desktopClipboard();
+    return *fallback;
 }
 
 // ---------------------------------------------------------------- Range
@@ -559,12 +562,12 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
         t.method("Copy", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 0, "Copy");
             LiveRange r = self.span();
-            setClipboard(std::make_shared<Package>(guarded([&] { return self.model().copyRange(r); })));
+            clipboardOf(self.doc()).set(std::make_shared<Package>(guarded([&] { return self.model().copyRange(r); })));
             return {};
         });
         t.method("Paste", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 0, "Paste");
-            std::shared_ptr<Package> content = clipboard();
+            std::shared_ptr<Package> content = clipboardOf(self.doc()).content();
             if (!content) throw AutomationError("the clipboard is empty");
             // Paste from a copy: the clipboard keeps its content for the next paste.
             Package fresh = guarded([&] { return Package::openBytes(content->saveBytes(), "clipboard"); });
@@ -686,7 +689,9 @@ bool SelectionObject::dispatch(const std::string& lowerName, CallKind kind, cons
 
 // ---------------------------------------------------------------- Application
 
-std::shared_ptr<Application> Application::create() { return std::make_shared<Application>(); }
+std::shared_ptr<Application> Application::create(std::shared_ptr<Clipboard> clipboard) {
+    return std::make_shared<Application>(std::move(clipboard));
+}
 
 std::shared_ptr<DocumentObject> Application::openDocument(const std::string& path) {
     auto model = std::make_shared<DocumentModel>(Package::openFile(path), absolutePath(path));
@@ -778,8 +783,10 @@ bool Application::dispatch(const std::string& lowerName, CallKind kind, const Ar
                 if (!sourceDoc) sourceFile = std::make_unique<Package>(Package::openFile(source));
                 Package& from = sourceDoc ? sourceDoc->package() : *sourceFile;
                 if (targetDoc) {
+                    DocumentModel::Edit edit(*targetDoc);
+                    edit.keepsPositions();  // the styles part
+                    edit.keepsIds();
                     organizerCopyStyle(from, targetDoc->package(), name);
-                    targetDoc->setSaved(false);
                 } else {
                     Package to = Package::openFile(target);
                     organizerCopyStyle(from, to, name);
@@ -804,12 +811,42 @@ ObjectPtr DocumentObject::range(Pos start, Pos end) {
 }
 
 void DocumentObject::saveAs(const std::string& path, int format) {
-    // 11 (wdFormatXML) is Word 2003 XML, which LibreOffice opens too; 19
-    // (wdFormatFlatXML) the Flat OPC package.
-    if (format == 11) saveWordMl2003File(model_->package(), path);
-    else if (format == 19) model_->package().saveFlatXmlFile(path);
-    else if (format == 0 || format == 12 || format == 16) model_->package().saveFile(path);
-    else throw AutomationError("file format " + std::to_string(format) + " is not supported");
+    // Word's file formats: what is written and whether the package is a
+    // document or a template. A document made from a template is a document:
+    // only the template formats keep (or make) the template content type.
+    enum class Form { Package, FlatPackage, WordMl2003 };
+    struct Target {
+        Form form;
+        MainKind kind;
+        int macros;  // -1 keep the source's, 0 none, 1 macro-enabled
+    };
+    Target t{};
+    switch (format) {
+    case 0:   // wdFormatDocument (the .doc name holds a package)
+    case 12:  // wdFormatXMLDocument
+    case 16:  // wdFormatDocumentDefault
+        t = {Form::Package, MainKind::Document, -1};
+        break;
+    case 13: t = {Form::Package, MainKind::Document, 1}; break;   // wdFormatXMLDocumentMacroEnabled
+    case 1:                                                       // wdFormatTemplate
+    case 14: t = {Form::Package, MainKind::Template, -1}; break;  // wdFormatXMLTemplate
+    case 15: t = {Form::Package, MainKind::Template, 1}; break;   // wdFormatXMLTemplateMacroEnabled
+    // 11 (wdFormatXML) is Word 2003 XML, which LibreOffice opens too.
+    case 11: t = {Form::WordMl2003, MainKind::Document, -1}; break;
+    case 19: t = {Form::FlatPackage, MainKind::Document, -1}; break;  // wdFormatFlatXML
+    case 20: t = {Form::FlatPackage, MainKind::Document, 1}; break;   // wdFormatFlatXMLMacroEnabled
+    case 21: t = {Form::FlatPackage, MainKind::Template, -1}; break;  // wdFormatFlatXMLTemplate
+    case 22: t = {Form::FlatPackage, MainKind::Template, 1}; break;   // wdFormatFlatXMLTemplateMacroEnabled
+    default: throw AutomationError("file format " + std::to_string(format) + " is not supported");
+    }
+    Package& pkg = model_->package();
+    if (t.macros == 1 && !isMacroEnabled(pkg)) pkg.setContentType(pkg.mainDocumentPart(), ctype::kMacroDocumentMain);
+    setMainKind(pkg, t.kind);
+    switch (t.form) {
+    case Form::Package: pkg.saveFile(path); break;
+    case Form::FlatPackage: pkg.saveFlatXmlFile(path); break;
+    case Form::WordMl2003: saveWordMl2003File(pkg, path); break;
+    }
     model_->setFullName(absolutePath(path));
     model_->setSaved(true);
 }
@@ -893,8 +930,10 @@ bool DocumentObject::dispatch(const std::string& lowerName, CallKind kind, const
 
 // ---------------------------------------------------------------- clipboard and loading
 
-void setClipboard(std::shared_ptr<Package> content) { clipboardSlot() = std::move(content); }
-std::shared_ptr<Package> clipboard() { return clipboardSlot(); }
+std::shared_ptr<Clipboard> desktopClipboard() {
+    static const std::shared_ptr<Clipboard> clipboard = std::make_shared<Clipboard>();
+    return clipboard;
+}
 
 std::shared_ptr<DocumentModel> loadFromBytes(const std::string& bytes, const std::string& name) {
     return std::make_shared<DocumentModel>(Package::openBytes(bytes, name), name);
@@ -904,7 +943,10 @@ std::shared_ptr<DocumentModel> loadEmbeddedCopy(const std::string& path) {
     static std::atomic<int> counter{0};
     Package pkg = Package::openFile(path);
     // An embedded copy is not the file: its name says so, and a save needs an
-    // explicit path.
+    // explicit path. Made from a template it is a document, as a document
+    // made from a template in Word is, so its stream form never carries a
+    // template's content type into a stored document.
+    setMainKind(pkg, MainKind::Document);
     std::string name = "Document in container " + std::to_string(++counter);
     return std::make_shared<DocumentModel>(std::move(pkg), name);
 }

@@ -14,10 +14,27 @@
 namespace bb::wp {
 
 class DocumentObject;
+struct WindowState;
+
+// What Copy fills and Paste reads: a package cut down to the copied range.
+// Like the desktop's clipboard it is shared by the applications given the
+// same one: each container runs its own Application, and generation copies
+// in the auxiliary container and pastes in the book's.
+class Clipboard {
+public:
+    void set(std::shared_ptr<Package> content) { content_ = std::move(content); }
+    const std::shared_ptr<Package>& content() const { return content_; }
+
+private:
+    std::shared_ptr<Package> content_;
+};
+// The process's clipboard, which applications get unless given another.
+std::shared_ptr<Clipboard> desktopClipboard();
 
 class Application : public Object {
 public:
-    static std::shared_ptr<Application> create();
+    static std::shared_ptr<Application> create(std::shared_ptr<Clipboard> clipboard = desktopClipboard());
+    explicit Application(std::shared_ptr<Clipboard> clipboard = desktopClipboard()) : clipboard_(std::move(clipboard)) {}
     std::string typeName() const override { return "Application"; }
 
     // Documents.Open: the document is bound to its file (FullName is the path).
@@ -30,6 +47,10 @@ public:
     const std::vector<std::shared_ptr<DocumentObject>>& documents() const { return documents_; }
     ObjectPtr selection();
     bool quitCalled() const { return quit_; }
+    Clipboard& clipboard() { return *clipboard_; }
+    // Times PrintOut was called (headless there is no printer).
+    int printOutCount() const { return printed_; }
+    void notePrintOut() { ++printed_; }
 
     bool checkSpelling = true;
     bool checkGrammar = true;
@@ -43,6 +64,8 @@ private:
     std::weak_ptr<DocumentObject> active_;
     ObjectPtr selection_;
     bool quit_ = false;
+    std::shared_ptr<Clipboard> clipboard_;
+    int printed_ = 0;
 };
 
 class DocumentObject : public Object {
@@ -60,6 +83,8 @@ public:
     // Saves as Word does: format 0 a .docx package whatever the extension,
     // 11 the single-file XML form. The document then carries the new name.
     void saveAs(const std::string& path, int format);
+    // What the document's headless window remembers (zoom, bars, XML options).
+    const std::shared_ptr<WindowState>& windowState();
 
 protected:
     bool dispatch(const std::string& lowerName, CallKind kind, const Args& args, Variant& result) override;
@@ -68,6 +93,7 @@ private:
     std::shared_ptr<DocumentModel> model_;
     std::weak_ptr<Application> app_;
     std::shared_ptr<LiveRange> selection_;
+    std::shared_ptr<WindowState> window_;
 };
 
 // Word's segmentation of a stretch of text into words (Range.Words): a word
@@ -75,10 +101,6 @@ private:
 // own, Chinese split into dictionary words. `text` has one unit per position;
 // the spans are offsets into it.
 std::vector<Span> segmentWords(const std::u16string& text);
-
-// The engine's clipboard: a package holding the copied content.
-void setClipboard(std::shared_ptr<Package> content);
-std::shared_ptr<Package> clipboard();
 
 // Opens a document file as an embedded copy: read into memory, bound to no
 // file, so nothing reaches the file unless saved explicitly.

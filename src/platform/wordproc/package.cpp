@@ -841,6 +841,32 @@ std::string Package::contentType(std::string_view name) const {
     return impl_->defaultType(extensionOf(name));
 }
 
+void Package::setContentType(std::string_view name, const std::string& contentType) {
+    const Impl::Part* p = impl_->findPart(stripSlash(name));
+    if (!p) impl_->fail("has no part " + std::string(name));
+    const std::string pn = p->name;
+    if (impl_->defaultType(extensionOf(pn)) == contentType) impl_->removeOverride(pn);
+    else impl_->setOverride(pn, contentType);
+}
+
+bool isMacroEnabled(const Package& pkg) {
+    const std::string t = pkg.contentType(pkg.mainDocumentPart());
+    return t == ctype::kMacroDocumentMain || t == ctype::kMacroTemplateMain;
+}
+
+bool isTemplate(const Package& pkg) {
+    const std::string t = pkg.contentType(pkg.mainDocumentPart());
+    return t == ctype::kTemplateMain || t == ctype::kMacroTemplateMain;
+}
+
+void setMainKind(Package& pkg, MainKind kind) {
+    const bool macros = isMacroEnabled(pkg);
+    const char* type = kind == MainKind::Document ? (macros ? ctype::kMacroDocumentMain : ctype::kDocumentMain)
+                                                  : (macros ? ctype::kMacroTemplateMain : ctype::kTemplateMain);
+    const std::string main = pkg.mainDocumentPart();
+    if (pkg.contentType(main) != type) pkg.setContentType(main, type);
+}
+
 void Package::setDefaultContentType(const std::string& extension, const std::string& contentType) {
     std::string ext = lower(extension);
     for (auto& [e, t] : impl_->defaults)

@@ -79,6 +79,9 @@ public:
 
     // Content type of a part (override, or default by extension); "" if none.
     std::string contentType(std::string_view name) const;
+    // Gives an existing part another content type (an override, or none when
+    // the default for its extension already says it).
+    void setContentType(std::string_view name, const std::string& contentType);
     void setDefaultContentType(const std::string& extension, const std::string& contentType);
 
     // Relationships whose source is `sourcePart` ("" for the package itself).
@@ -158,5 +161,25 @@ inline constexpr const char* kImage = "http://schemas.openxmlformats.org/officeD
 inline constexpr const char* kHyperlink =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 } // namespace rel
+
+namespace ctype {
+inline constexpr const char* kDocumentMain =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+inline constexpr const char* kTemplateMain =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+inline constexpr const char* kMacroDocumentMain = "application/vnd.ms-word.document.macroEnabled.main+xml";
+inline constexpr const char* kMacroTemplateMain = "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
+} // namespace ctype
+
+// What the main part's content type makes of a package. Word refuses a
+// template's type under a document name (and the other way round), so a
+// package saved as a document must say it is one.
+enum class MainKind { Document, Template };
+// True when the main part is one of the macro-enabled types.
+bool isMacroEnabled(const Package& pkg);
+bool isTemplate(const Package& pkg);
+// Sets the main part's content type to the document or template form,
+// keeping the macro-enabled form of a macro-enabled package.
+void setMainKind(Package& pkg, MainKind kind);
 
 } // namespace bb::wp

@@ -237,6 +237,9 @@ void insertSectionBreak(DocumentModel& doc, LiveRange& r) {
     pugi::xml_node para = doc.story().locate(at).para;
     // Word keeps section breaks out of tables; there the mark stays a mark.
     if (!para || para.parent() != bodyOf(doc)) return;
+    DocumentModel::Edit edit(doc);
+    edit.changed(para);
+    edit.keepsIds();
     pugi::xml_node pPr = ensurePPr(para);
     pugi::xml_node next = para.next_sibling();
     while (next && next.type() != pugi::node_element) next = next.next_sibling();
@@ -249,7 +252,6 @@ void insertSectionBreak(DocumentModel& doc, LiveRange& r) {
             governing = ensurePPr(next).append_copy(own);
         } else {
             governing = own;  // nothing after it to carry the end: no new section
-            doc.storyChanged();
             return;
         }
     } else {
@@ -268,7 +270,6 @@ void insertSectionBreak(DocumentModel& doc, LiveRange& r) {
     while (auto f = governing.child("w:footerReference")) governing.remove_child(f);
     if (auto t = governing.child("w:type")) governing.remove_child(t);
     if (auto pn = governing.child("w:pgNumType")) pn.remove_attribute("w:start");
-    doc.storyChanged();
 }
 
 bool linkedToPrevious(DocumentModel& doc, std::size_t index, HeaderFooterKind kind) {

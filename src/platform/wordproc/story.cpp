@@ -410,6 +410,23 @@ void Story::rebuild() {
     valid_ = 0;
 }
 
+std::size_t Story::recountIndexFor(pugi::xml_node node) {
+    if (node == body_) return 0;
+    pugi::xml_node top = node;
+    while (top && top.parent() != body_) top = top.parent();
+    if (!top) return npos;
+    for (pugi::xml_node c = top; c; c = c.previous_sibling()) {
+        auto it = indexOf_.find(c.internal_object());
+        if (it != indexOf_.end() && it->second < entries_.size() && entries_[it->second].node == c) return it->second;
+    }
+    return 0;
+}
+
+void Story::recountFrom(std::size_t first) {
+    if (entries_.empty() || first == 0) rebuild();
+    else reindex(std::min(first, entries_.size() - 1), entries_.size() - 1);
+}
+
 void Story::invalidateFrom(std::size_t i) { valid_ = std::min(valid_, i); }
 
 void Story::ensurePrefix(std::size_t upTo) {

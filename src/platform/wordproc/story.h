@@ -102,9 +102,17 @@ public:
     // Character count of a paragraph before its mark.
     static Pos contentLength(pugi::xml_node para);
 
-    // Called after the XML of the story was changed from outside (recounts
-    // everything).
+    // Recounts everything after the XML of the story was changed from outside.
     void rebuild();
+    // Where a recount must start for a change at `node`: the index of the
+    // top-level child holding it (a new child not counted yet: the counted one
+    // before it). npos for a node outside the story, 0 for the body itself.
+    // Ask before removing a node; ask after adding one.
+    static constexpr std::size_t npos = std::size_t(-1);
+    std::size_t recountIndexFor(pugi::xml_node node);
+    // Recounts the top-level children from index `first` to the end; the
+    // counts before it stay.
+    void recountFrom(std::size_t first);
 
     // Looks up the style that follows a style (w:next) when a paragraph mark is
     // typed at the end of a paragraph; empty when there is none.

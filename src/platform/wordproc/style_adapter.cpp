@@ -12,10 +12,18 @@ std::shared_ptr<Package> packageOf(const std::shared_ptr<DocumentModel>& doc) {
     return std::shared_ptr<Package>(doc, &doc->package());
 }
 
+// A style definition or run and paragraph properties changed: no position
+// moved and no id was handed out.
+void formatted(DocumentModel& doc) {
+    DocumentModel::Edit edit(doc);
+    edit.keepsPositions();
+    edit.keepsIds();
+}
+
 std::function<void()> markChanged(const std::shared_ptr<DocumentModel>& doc) {
     std::weak_ptr<DocumentModel> weak = doc;
     return [weak] {
-        if (auto d = weak.lock()) d->setSaved(false);
+        if (auto d = weak.lock()) formatted(*d);
     };
 }
 
@@ -105,7 +113,7 @@ public:
         return out;
     }
 
-    void changed() override { doc_->setSaved(false); }
+    void changed() override { formatted(*doc_); }
 
 private:
     std::vector<pugi::xml_node> runs_() {
@@ -138,10 +146,12 @@ void applyStyle(DocumentModel& doc, const LiveRange& r, const Variant& value) {
     pugi::xml_node s = findStyleById(doc.package(), id);
     if (std::string_view(s.attribute("w:type").value()) == "character") doc.setCharacterStyle(r, id);
     else doc.setParagraphStyle(r, id);
-    doc.setSaved(false);
 }
 
 void clearFormatting(DocumentModel& doc, const LiveRange& r) {
+    DocumentModel::Edit edit(doc);
+    edit.keepsPositions();
+    edit.keepsIds();
     Story& st = doc.story();
     for (pugi::xml_node run : st.runsIn(r.start, r.end))
         if (auto rpr = run.child("w:rPr")) run.remove_child(rpr);
@@ -156,7 +166,6 @@ void clearFormatting(DocumentModel& doc, const LiveRange& r) {
         }
         for (auto c : drop) ppr.remove_child(c);
     }
-    doc.setSaved(false);
 }
 
 Variant fontOfRange(const std::shared_ptr<DocumentModel>& doc, const std::shared_ptr<LiveRange>& r) {

@@ -370,8 +370,11 @@ void insertTableOfContents(DocumentModel& doc, LiveRange& r, int upper, int lowe
     std::set<std::string> taken;
     for (auto b : body.select_nodes(".//w:bookmarkStart")) taken.insert(b.node().attribute("w:name").value());
     int nextId = nextBookmarkId(body);
-    for (Entry& e : entries) e.bookmark = bookmarkHeading(e.para, taken, nextId);
-    doc.storyChanged();
+    {
+        DocumentModel::Edit edit(doc);
+        edit.keepsPositions();  // bookmarks take no positions
+        for (Entry& e : entries) e.bookmark = bookmarkHeading(e.para, taken, nextId);
+    }
 
     auto sects = sectionProperties(body);
     int tabPos = static_cast<int>(textWidthOf(sects.back())) - 10;
@@ -439,6 +442,10 @@ void updateTocPageNumbers(DocumentModel& doc, std::size_t index) {
         std::vector<pugi::xml_node> texts;
     };
     std::vector<Ref> stack;
+    // Page numbers are text of the field's result: the story recounts from the field.
+    DocumentModel::Edit edit(doc);
+    edit.changed(toc.begin);
+    edit.keepsIds();
     for (pugi::xml_node n = following(toc.begin, true); n && n != toc.end; n = following(n)) {
         if (is(n, "w:fldChar")) {
             std::string_view type = n.attribute("w:fldCharType").value();
@@ -469,7 +476,6 @@ void updateTocPageNumbers(DocumentModel& doc, std::size_t index) {
             stack.back().texts.push_back(n);
         }
     }
-    doc.storyChanged();
 }
 
 } // namespace bb::wp

@@ -66,5 +66,36 @@ TEST(Application, MembersTheSystemCalls) {
     EXPECT_EQ(obj(app->get("Documents"))->get("Count").toInt(), 0);
 }
 
+// A document made from a template is a document: Word and python-docx refuse a
+// template's content type under a document name. Only the template formats
+// keep (or make) a template; a macro-enabled source stays macro-enabled.
+TEST(Application, SaveAsWritesTheContentTypeOfItsFormat) {
+    TempDir tmp;
+    const std::string doc = wp::ctype::kDocumentMain, dot = wp::ctype::kTemplateMain;
+    const std::string docm = wp::ctype::kMacroDocumentMain, dotm = wp::ctype::kMacroTemplateMain;
+    struct Case {
+        std::string source;
+        int format;
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {dot, 0, "a.doc", doc},        {dot, 12, "a.docx", doc},      {dot, 16, "b.docx", doc},
+        {dot, 19, "a.xml", doc},       {dot, 14, "a.dotx", dot},      {dot, 1, "a.dot", dot},
+        {doc, 14, "b.dotx", dot},      {doc, 13, "a.docm", docm},     {dotm, 0, "m.doc", docm},
+        {dotm, 15, "m.dotm", dotm},    {docm, 21, "m.xml", dotm},     {doc, 0, "c.doc", doc},
+    };
+    for (const auto& c : cases) {
+        auto app = wp::Application::create();
+        auto model = makeModel(para("text"));
+        model->package().setContentType("word/document.xml", c.source);
+        auto d = app->adopt(model);
+        d->call("SaveAs", {tmp / c.name, c.format});
+        wp::Package saved = wp::Package::openFile(tmp / c.name);
+        EXPECT_EQ(saved.contentType("word/document.xml"), c.expected) << c.name << " from " << c.source;
+        // The open document is now what it was saved as.
+        EXPECT_EQ(model->package().contentType("word/document.xml"), c.expected) << c.name;
+    }
+}
+
 } // namespace
 } // namespace bb::test

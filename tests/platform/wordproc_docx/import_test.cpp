@@ -2,12 +2,14 @@
 // relationships, notes, bookmarks and drawing ids, section breaks.
 #include "docx_test_util.h"
 
+#include "common/file_util.h"
 #include "common/text.h"
 #include "platform/wordproc/docx_import.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 using namespace bb::wp;
@@ -160,19 +162,35 @@ TEST(Import, KeepsContentAndValidates) {
     }
 }
 
+// The list a paragraph counts in: its own w:numId, or its style's (through
+// the styles it is based on); "" when it is not numbered.
+std::string effectiveNumId(Package& p, pugi::xml_node para) {
+    if (auto n = para.child("w:pPr").child("w:numPr").child("w:numId")) return n.attribute("w:val").value();
+    auto sp = p.relatedPart(p.mainDocumentPart(), rel::kStyles);
+    if (sp.empty()) return {};
+    auto styles = p.xml(sp).document_element();
+    std::string id = para.child("w:pPr").child("w:pStyle").attribute("w:val").value();
+    for (int depth = 0; !id.empty() && depth < 20; ++depth) {
+        auto style = styles.find_child_by_attribute("w:style", "w:styleId", id.c_str());
+        if (auto n = style.child("w:pPr").child("w:numPr").child("w:numId")) return n.attribute("w:val").value();
+        id = style.child("w:basedOn").attribute("w:val").value();
+    }
+    return {};
+}
+
 TEST(Import, ListsRestartAsInTheSourceAndStayApart) {
     Package target = open("docxcompose/master.docx");
     Package source = open("docxcompose/numberings_restart.docx");
-    auto numIdsOf = [](pugi::xml_node root, std::size_t from) {
+    auto numIdsOf = [](Package& p, std::size_t from) {
         std::vector<std::string> out;
         std::size_t k = 0;
-        for (auto p : root.children("w:p")) {
+        for (auto para : body(p).children("w:p")) {
             if (k++ < from) continue;
-            if (auto n = p.child("w:pPr").child("w:numPr").child("w:numId")) out.push_back(n.attribute("w:val").value());
+            if (auto id = effectiveNumId(p, para); !id.empty()) out.push_back(id);
         }
         return out;
     };
-    auto srcIds = numIdsOf(body(source), 0);
+    auto srcIds = numIdsOf(source, 0);
     ASSERT_FALSE(srcIds.empty());
     std::size_t start = 0;
     for (auto p : body(target).children("w:p")) { (void)p; ++start; }
@@ -180,10 +198,10 @@ TEST(Import, ListsRestartAsInTheSourceAndStayApart) {
     std::size_t second = 0;
     for (auto p : body(target).children("w:p")) { (void)p; ++second; }
     appendDocument(target, source);
-    auto first = numIdsOf(body(target), start);
+    auto first = numIdsOf(target, start);
     auto both = first;
     first.resize(srcIds.size());
-    auto secondIds = numIdsOf(body(target), second);
+    auto secondIds = numIdsOf(target, second);
     ASSERT_EQ(secondIds.size(), srcIds.size());
     // The same pattern of lists as in the source: equal ids where the source
     // has equal ids, different ones elsewhere; and the second copy shares no
@@ -209,6 +227,41 @@ TEST(Import, ListsRestartAsInTheSourceAndStayApart) {
     for (auto a : target.xml(np).document_element().children("w:abstractNum"))
         if (auto ns = a.child("w:nsid")) EXPECT_TRUE(nsids.insert(ns.attribute("w:val").value()).second);
     expectConsistent(target);
+}
+
+// A document whose lists take their numbering from a style (w:numPr in the
+// style only), inserted where that style exists already, numbers as it did
+// alone: LibreOffice's text export of the document inserted twice into itself
+// is the text of the document alone, three times, labels and all.
+TEST(Import, ListsNumberedByStyleRestartInEachInsertedDocument) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+    TempDir dir;
+    const std::vector<std::string> names{"numberings_restart", "numberings_styles"};
+    std::string cmd = "cd '" + dir.path() + "' && timeout 600 soffice -env:UserInstallation=file://" + dir.path() +
+                      "profile --headless --norestore --convert-to 'txt:Text (encoded):UTF8' --outdir out";
+    for (auto& name : names) {
+        Package alone = open("docxcompose/" + name + ".docx");
+        alone.saveFile(dir / (name + ".docx"));
+        Package book = open("docxcompose/" + name + ".docx");
+        for (int k = 0; k < 2; ++k) {
+            Package source = open("docxcompose/" + name + ".docx");
+            appendDocument(book, source);
+        }
+        expectConsistent(book);
+        book.saveFile(dir / (name + "_x3.docx"));
+        cmd += " '" + name + ".docx' '" + name + "_x3.docx'";
+    }
+    ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+    for (auto& name : names) {
+        auto text = [&](const std::string& file) {
+            std::string t = bb::readFile(dir / ("out/" + file + ".txt")).value_or("");
+            if (t.rfind("\xEF\xBB\xBF", 0) == 0) t.erase(0, 3);
+            return t;
+        };
+        const std::string alone = text(name);
+        ASSERT_NE(alone.find("1. "), std::string::npos) << alone;
+        EXPECT_EQ(text(name + "_x3"), alone + alone + alone) << name;
+    }
 }
 
 TEST(Import, StyleOfTheSameNameKeepsTheTargetsDefinition) {

@@ -5,6 +5,9 @@
 #include "platform/wordproc/layout_objects.h"
 #include "platform/wordproc/protection.h"
 #include "platform/wordproc/sections.h"
+#include "support/temp_dir.h"
+
+#include <set>
 
 namespace bb::wp {
 namespace {
@@ -96,6 +99,54 @@ TEST(LayoutAutomation, TablesOfContentsProtectionAndEditors) {
     EXPECT_TRUE(editableRanges(f.doc->model().story()).empty());
 }
 
+// Ids handed out by an editable range and by the table of contents's
+// bookmarks must be seen by a later InsertFile, whose importer has already
+// scanned the document once: every id in the result stays unique.
+TEST(LayoutAutomation, IdsStayUniqueWhenInsertingAfterEditorsAndTheTableOfContents) {
+    Fixture f;
+    test::TempDir dir;
+    const std::string source = dir / "part.docx";
+    {
+        Package pkg;
+        pkg.setDefaultContentType("rels", "application/vnd.openxmlformats-package.relationships+xml");
+        pkg.setDefaultContentType("xml", "application/xml");
+        pkg.createXmlPart(
+            "word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+            "<w:p><w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:bookmarkStart w:id=\"0\" w:name=\"a\"/>"
+            "<w:r><w:t>章</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>"
+            "<w:p><w:permStart w:id=\"0\" w:edGrp=\"everyone\"/><w:bookmarkStart w:id=\"1\" w:name=\"_Toc1\"/>"
+            "<w:r><w:t>可改</w:t></w:r><w:bookmarkEnd w:id=\"1\"/><w:permEnd w:id=\"0\"/></w:p>"
+            "<w:sectPr/></w:body></w:document>",
+            ctype::kDocumentMain);
+        pkg.addRelationship("", rel::kOfficeDocument, "word/document.xml");
+        pkg.saveFile(source);
+    }
+    auto insertAtEnd = [&] {
+        Pos len = f.doc->model().story().length();
+        f.range(static_cast<int>(len) - 1, static_cast<int>(len) - 1)->call("InsertFile", {source});
+    };
+    insertAtEnd();  // the importer scans the document now
+    f.range(0, 2)->get("Editors").toObject()->call("Add", {-1});
+    f.obj(f.doc->get("TablesOfContents"))->call("Add", {Variant(f.range(0, 0))});
+    f.doc->call("Protect", {3, false, ""});
+    insertAtEnd();
+    insertAtEnd();
+
+    std::multiset<std::string> bookmarks, perms;
+    std::set<std::string> names;
+    pugi::xml_node body = f.doc->model().story().body();
+    for (auto x : body.select_nodes(".//w:bookmarkStart")) {
+        bookmarks.insert(x.node().attribute("w:id").value());
+        EXPECT_TRUE(names.insert(x.node().attribute("w:name").value()).second) << x.node().attribute("w:name").value();
+    }
+    for (auto x : body.select_nodes(".//w:permStart")) perms.insert(x.node().attribute("w:id").value());
+    EXPECT_GE(bookmarks.size(), 4u);
+    EXPECT_EQ(perms.size(), 4u);  // the editor's and one per insertion
+    for (const auto& id : bookmarks) EXPECT_EQ(bookmarks.count(id), 1u) << "bookmark id " << id;
+    for (const auto& id : perms) EXPECT_EQ(perms.count(id), 1u) << "permission id " << id;
+}
+
 TEST(LayoutAutomation, WindowBarsDialogsAndXmlOptions) {
     Fixture f;
     auto zoom = f.obj(f.obj(f.obj(f.doc->get("ActiveWindow"))->get("View"))->get("Zoom"));
@@ -117,9 +168,8 @@ TEST(LayoutAutomation, WindowBarsDialogsAndXmlOptions) {
     EXPECT_TRUE(f.obj(bars->get("Item", {1}))->get("Enabled").toBool());
 
     EXPECT_EQ(f.obj(f.obj(f.app->get("Dialogs"))->get("Item", {178}))->call("Show").toInt(), 0);
-    int printed = printOutCount();
     f.app->call("PrintOut");
-    EXPECT_EQ(printOutCount(), printed + 1);
+    EXPECT_EQ(f.app->printOutCount(), 1);
 
     f.doc->put("XMLSaveDataOnly", false);
     f.doc->put("XMLSaveThroughXSLT", "");
