@@ -474,7 +474,10 @@ private:
         case Kind::Paint: {
             int cw = in.i32(), ch = in.i32();
             Rect r{in.i32(), in.i32(), in.i32(), in.i32()};
-            if (cw <= 0 || ch <= 0 || cw > 16384 || ch > 16384 || r.width <= 0 || r.height <= 0)
+            // At most 64 million pixels (256 MiB) a tile, so a bad request
+            // cannot make the server allocate without bound.
+            if (cw <= 0 || ch <= 0 || cw > 16384 || ch > 16384 || std::int64_t(cw) * ch > (std::int64_t(1) << 26) ||
+                r.width <= 0 || r.height <= 0)
                 throw std::runtime_error("a tile of the wrong size");
             Doc& d = doc(id, false);
             std::string pixels(std::size_t(cw) * std::size_t(ch) * 4, '\0');

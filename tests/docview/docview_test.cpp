@@ -236,6 +236,10 @@ TEST(Docview, DialogsAreReportedAndClosedAndEditDocIsRefused) {
     events.attach(client);
     DocId doc = client.load(readAll(demoBid()));
     EXPECT_THROW(client.command(doc, ".uno:EditDoc"), DocViewError);
+    EXPECT_THROW(client.paint(doc, 16384, 16384, {0, 0, 1000, 1000}), DocViewError);
+    // Macros run through the office; one that does not exist is a refusal.
+    EXPECT_TRUE(client.runMacro(doc, "macro:///Tools.Misc.GetProductName"));
+    EXPECT_FALSE(client.runMacro(doc, "macro:///NoSuch.Module.Sub"));
     client.command(doc, ".uno:FontDialog");
     EXPECT_TRUE(events.waitFor(EventKind::Dialog, 10000, [](const Event& e) { return e.flag; }));
     // The server still answers, and a second dialog does not pile onto the first.

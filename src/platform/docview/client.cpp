@@ -546,7 +546,8 @@ void Client::close(DocId doc) {
 }
 
 Tile Client::paint(DocId doc, int canvasWidth, int canvasHeight, Rect area) {
-    if (canvasWidth <= 0 || canvasHeight <= 0 || canvasWidth > 16384 || canvasHeight > 16384)
+    if (canvasWidth <= 0 || canvasHeight <= 0 || canvasWidth > 16384 || canvasHeight > 16384 ||
+        std::int64_t(canvasWidth) * canvasHeight > (std::int64_t(1) << 26))
         throw DocViewError("a tile of " + std::to_string(canvasWidth) + "x" + std::to_string(canvasHeight) +
                            " pixels");
     FrameWriter w(Kind::Paint, 0, doc);
