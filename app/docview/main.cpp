@@ -7,6 +7,7 @@
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
+#include "guard_profile.h"
 #include "platform/docview/protocol.h"
 
 #include <algorithm>
@@ -181,6 +182,7 @@ struct Doc {
     std::unique_ptr<lok::Document> lok;
     int viewId = 0;
     std::string tempFile; // the loaded bytes, removed once LibreOffice has read them
+    std::string url;      // the file URL LibreOffice loaded it from (the edit guard finds it by it)
     Rect cursor;
 };
 
@@ -441,7 +443,8 @@ private:
                 if (!f.flush()) throw std::runtime_error("cannot write the document to " + path);
                 d->tempFile = path;
             }
-            d->lok.reset(office_->documentLoad(fileUrl(path).c_str(), options.c_str()));
+            d->url = fileUrl(path);
+            d->lok.reset(office_->documentLoad(d->url.c_str(), options.c_str()));
             // LibreOffice has read the bytes; the file goes now, so no crash
             // can leave it behind.
             if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
@@ -559,7 +562,11 @@ private:
         }
         case Kind::RunMacro: {
             std::string url = in.str();
-            if (id) doc(id);
+            if (id) {
+                // "$(DOCURL)" stands for the document's file URL: the edit guard's macros take it.
+                const std::string& docUrl = doc(id).url;
+                for (std::size_t at; (at = url.find("$(DOCURL)")) != std::string::npos;) url.replace(at, 9, docUrl);
+            }
             awaitPostedKeys();
             ok(in, office_->runMacro(url.c_str()) ? 1 : 0);
             return;
@@ -686,6 +693,10 @@ int main(int argc, char** argv) {
     if (access(fonts.c_str(), R_OK) == 0) setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
     // LibreOffice's own chatter goes to a log beside the profile.
     if (FILE* log = std::freopen((scratch + "docview.log").c_str(), "w", stderr)) (void)log;
+
+    // The edit guard (a dispatch interceptor for documents with editable
+    // ranges and read-only views) goes into the profile before LibreOffice reads it.
+    bb::docview::installEditGuard(profile, executableFolder() + "docview/guard/", install);
 
     outbox = new Outbox(fd);
     const std::int64_t t0 = nowMs();
