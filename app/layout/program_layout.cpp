@@ -43,12 +43,16 @@ LayoutReport layoutProgramFolder(const std::string& folderIn) {
     }
     for (const auto& file : embedded::files()) {
         const std::string name = nativeName(file.relativeName);
-        if (fileExists(folder + name)) {
+        const std::string_view bytes(reinterpret_cast<const char*>(file.data), file.size);
+        // The view server's edit guard is program code kept as files: a newer
+        // program replaces it. Everything else that exists is the user's.
+        const bool programCode = std::string_view(file.relativeName).substr(0, 8) == "docview/";
+        if (fileExists(folder + name) && (!programCode || readFile(folder + name) == std::string(bytes))) {
             report.kept.push_back(name);
             continue;
         }
         makeFolders(folderOf(folder + name));
-        writeFileAtomic(folder + name, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
+        writeFileAtomic(folder + name, bytes);
         report.created.push_back(name);
     }
     // The style sets and start documents are made by our own generator.

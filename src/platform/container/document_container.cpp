@@ -2,6 +2,9 @@
 
 #include "common/file_util.h"
 #include "common/text.h"
+#include "common/ui_port.h"
+#include "platform/wordproc/package.h"
+#include "platform/wordproc/view_copy.h"
 
 #include <istream>
 #include <iterator>
@@ -34,6 +37,123 @@ void DocumentContainer::hold(std::shared_ptr<wp::DocumentModel> model) {
     modelListener_ = document_->model().addListener([this](const wp::ChangeEvent& e) {
         if (listener_) listener_->contentChanged(e);
     });
+    showInView();
+}
+
+void DocumentContainer::showInView() {
+    if (!view_) return;
+    if (!document_) {
+        shownBytes_.clear();
+        view_->clearDocument();
+        return;
+    }
+    shownBytes_ = document_->model().package().saveBytes();
+    wp::ViewCopy copy =
+        wp::prepareViewCopy(shownBytes_, editing_ ? wp::ViewAccess::Editable : wp::ViewAccess::ReadOnly);
+    view_->showDocument(copy.docx, !editing_, copy.guarded);
+}
+
+void DocumentContainer::setView(DocumentView* view) {
+    if (view_ == view) return;
+    if (view_) view_->clearDocument();
+    view_ = view;
+    showInView();
+}
+
+void DocumentContainer::setEditing(bool editing) {
+    if (editing_ == editing) return;
+    if (editing_ && !editing) PullFromView();  // keep what was typed
+    editing_ = editing;
+    showInView();
+}
+
+bool DocumentContainer::IsModified() const {
+    if (view_ && editing_ && document_) return view_->isModified();
+    return document_ && !document_->model().saved();
+}
+
+void DocumentContainer::SetSaved() {
+    if (document_) document_->model().setSaved(true);
+    if (view_ && editing_ && document_) view_->setUnmodified();
+}
+
+void DocumentContainer::UndoClear() {
+    if (view_ && editing_ && document_) view_->clearUndo();
+}
+
+void DocumentContainer::reload(const std::string& docx) {
+    std::string name = document_ ? document_->model().fullName() : "Document in container";
+    bool saved = document_ ? document_->model().saved() : true;
+    std::shared_ptr<wp::DocumentModel> model;
+    try {
+        model = wp::loadFromBytes(docx, name);
+    } catch (const std::exception& e) {
+        throw ContainerError(e.what());
+    }
+    model->setFullName(name);
+    model->setSaved(saved);
+    DocumentView* view = view_;
+    view_ = nullptr;  // the view already shows this content
+    hold(std::move(model));
+    view_ = view;
+    shownBytes_ = docx;
+}
+
+std::string DocumentContainer::PullFromView() {
+    if (!view_ || !editing_ || !document_) return {};
+    bool modified = view_->isModified();
+    wp::TakenBack back = wp::takeBackFromView(shownBytes_, view_->pullDocument(true, false));
+    reload(back.docx);
+    document_->model().setSaved(!modified);
+    if (!back.message.empty()) ui().message(back.message, "标书工坊", MessageIcon::Warning);
+    return back.message;
+}
+
+void DocumentContainer::ChangeStructurally(
+    const std::function<void(wp::DocumentObject&, wp::Pos start, wp::Pos end)>& change) {
+    if (!document_) throw ContainerError("the container holds no document");
+    if (!view_) {
+        auto sel = document_->selection();
+        change(*document_, sel ? sel->start : 0, sel ? sel->end : 0);
+        return;
+    }
+    wp::Pos start = 0, end = 0;
+    if (editing_) {
+        bool modified = view_->isModified();
+        wp::TakenBack back = wp::takeBackFromView(shownBytes_, view_->pullDocument(true, true));
+        wp::Package pkg = wp::Package::openBytes(back.docx, "document from the view");
+        wp::Story story(pkg.xml(pkg.mainDocumentPart()).document_element().child("w:body"));
+        if (auto span = wp::takeBookmarkSpan(story, wp::kSelectionBookmark)) std::tie(start, end) = *span;
+        reload(pkg.saveBytes());
+        document_->model().setSaved(!modified);
+        if (!back.message.empty()) ui().message(back.message, "标书工坊", MessageIcon::Warning);
+    } else if (auto sel = document_->selection()) {
+        start = sel->start;
+        end = sel->end;
+    }
+    auto keep = document_->model().track(start, end);
+    change(*document_, start, end);
+    document_->model().setSaved(false);
+    // Back to the view with the selection marked, so the cursor stays put.
+    std::string clean = document_->model().package().saveBytes();
+    {
+        // The engine refuses hidden names for users' bookmarks; this one lives only in the bytes shown.
+        wp::Story& story = document_->model().story();
+        pugi::xml_node e = story.insertMarker(keep->end, "w:bookmarkEnd");
+        pugi::xml_node s = keep->start == keep->end ? e.parent().insert_child_before("w:bookmarkStart", e)
+                                                    : story.insertMarker(keep->start, "w:bookmarkStart");
+        s.append_attribute("w:id") = "0";
+        s.append_attribute("w:name") = std::string(wp::kSelectionBookmark).c_str();
+        e.append_attribute("w:id") = "0";
+        shownBytes_ = document_->model().package().saveBytes();
+        story.removeMarker(s);
+        story.removeMarker(e);
+    }
+    wp::ViewCopy copy =
+        wp::prepareViewCopy(shownBytes_, editing_ ? wp::ViewAccess::Editable : wp::ViewAccess::ReadOnly);
+    view_->showDocument(copy.docx, !editing_, copy.guarded);
+    view_->selectMarked();
+    shownBytes_ = clean;
 }
 
 void DocumentContainer::CreateObject(const std::string& progId) {
@@ -98,6 +218,7 @@ void DocumentContainer::Close() {
 
 void DocumentContainer::DestroyObject() {
     release();
+    showInView();
     setState(kStateEmpty);
 }
 

@@ -6,7 +6,10 @@
 // is the editor's selection.
 #pragma once
 
+#include "platform/container/document_view.h"
 #include "platform/wordproc/objects.h"
+
+#include <functional>
 
 #include <iosfwd>
 #include <memory>
@@ -76,8 +79,36 @@ public:
     std::shared_ptr<wp::LiveRange> selection() const;
     void setListener(ContainerListener* listener);  // one view at a time; null to stop
 
+    // The document view (none: headless). Showing content hands it the
+    // .docx bytes: a read-only copy, or, in editing mode, the document
+    // itself, the view then being the editor.
+    void setView(DocumentView* view);
+    DocumentView* view() const { return view_; }
+    void setEditing(bool editing);
+    bool editing() const { return editing_; }
+
+    // Whether the document has changes not saved: the view's editor state
+    // while it edits, the engine's otherwise.
+    bool IsModified() const;
+    void SetSaved();   // as after a save: not modified
+    void UndoClear();
+    // Takes what the view edited into the engine (ranges, protection and the
+    // text outside the ranges kept as they were; see wp::takeBackFromView).
+    // Returns the message for the user when text outside the ranges was put
+    // back ("" otherwise). Without an editing view it does nothing.
+    std::string PullFromView();
+    // A structural change of a shown document: the view's content and the
+    // user's selection (engine positions) are pulled into the engine, `change`
+    // edits the engine's document, and the result goes back to the view with
+    // the selection where it was. Headless, `change` gets the engine's
+    // selection.
+    void ChangeStructurally(const std::function<void(wp::DocumentObject&, wp::Pos start, wp::Pos end)>& change);
+
 private:
     void setState(int state);
+    void showInView();
+    // Replaces the engine's document by these bytes, keeping its name and state.
+    void reload(const std::string& docx);
     void hold(std::shared_ptr<wp::DocumentModel> model);
     void release();
 
@@ -87,6 +118,11 @@ private:
     std::shared_ptr<wp::DocumentObject> document_;
     int modelListener_ = 0;
     ContainerListener* listener_ = nullptr;
+    DocumentView* view_ = nullptr;
+    bool editing_ = false;
+    // The bytes the engine held when the view got them: what its save is
+    // compared with.
+    std::string shownBytes_;
 };
 
 } // namespace bb::container

@@ -1,5 +1,7 @@
 #include "platform/wordproc/package.h"
 
+#include "platform/wordproc/legacy_word.h"
+
 #include "common/file_util.h"
 #include "common/text.h"
 
@@ -569,11 +571,23 @@ Package Package::openArchive(std::variant<std::string_view, std::string> given, 
     im.limits = limits;
     im.name = nameForMessages;
 
-    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xD0 &&
-        static_cast<unsigned char>(bytes[1]) == 0xCF && static_cast<unsigned char>(bytes[2]) == 0x11 &&
-        static_cast<unsigned char>(bytes[3]) == 0xE0)
-        im.fail("is a binary Word 97-2003 document (.doc), not a WordprocessingML package; "
-                "save it as .docx in a word processor first");
+    if (isCompoundFile(bytes)) {
+        // A Word 97-2003 file: converted when the program can (the document
+        // view server), else refused.
+        const LegacyWordConverter& convert = legacyWordConverter();
+        if (!convert)
+            im.fail("is a binary Word 97-2003 document (.doc), not a WordprocessingML package; "
+                    "save it as .docx in a word processor first");
+        std::string converted;
+        try {
+            converted = convert(bytes, nameForMessages);
+        } catch (const std::exception& e) {
+            im.fail(std::string("is a Word 97-2003 document (.doc) that could not be converted: ") + e.what());
+        }
+        if (converted.size() < 4 || converted[0] != 'P' || converted[1] != 'K')
+            im.fail("is a Word 97-2003 document (.doc) whose conversion gave no .docx package");
+        return openBytes(converted, nameForMessages, limits);
+    }
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
         // The single-file XML form, possibly after a byte order mark or white space.
         std::string_view head = bytes.substr(0, 4096);
