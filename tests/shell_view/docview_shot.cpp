@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
     settle(client, widget);
     shoot(widget, out + "docview-read-only-fit-page.png");
     ::kill(client.serverPid(), SIGKILL);
-    for (int i = 0; i < 100 && !widget.serverLost(); ++i) QTest::qWait(20);
-    settle(client, widget);
+    for (int i = 0; i < 250 && !widget.serverLost(); ++i) QTest::qWait(20);
+    QTest::qWait(200);
     shoot(widget, out + "docview-server-lost.png");
     container.setView(nullptr);
     return 0;

@@ -276,6 +276,12 @@ TEST_F(DocViewWidgetTest, KilledServerShowsMessageAndReopens) {
     QTest::keyClicks(widget.get(), "Y");
     EXPECT_EQ(container.SaveToBytes(), held);
 
+    // Another request starts a new server (it reloads the document without
+    // its guard): the message stays until the user reopens.
+    client->sync(widget->documentId());
+    QTest::qWait(100);
+    EXPECT_TRUE(widget->serverLost());
+
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_FALSE(widget->serverLost());
     EXPECT_FALSE(button->isVisible());
