@@ -1,5 +1,5 @@
 // Table and query data sets over SQLite, in place of ADO with the Jet
-// provider. The system's SQL statements are sent as written; the little
+// provider. SQL is sent as the callers write it; the little
 // SQLite does not speak ("SELECT @@IDENTITY") is mapped here.
 //
 // Every table or query object holds its own connection, made when it is first
