@@ -46,6 +46,8 @@ TEST(Readme, EveryExampleOfTheCommandLineToolRuns) {
     ASSERT_EQ(runCli({"init", "--quiet", "--demo", program}).status, 0);
     const auto readme = readFile(testDataFolder() + "../../README.md");
     ASSERT_TRUE(readme);
+    // The Word 97-2003 file the conversion example starts from.
+    ASSERT_EQ(runCli({"doc", "convert", testDataFolder() + "corpus/python-docx/par-hlink-frags.docx", dir / "OLD.doc"}).status, 0);
     std::istringstream lines(*readme);
     int examples = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -63,7 +65,10 @@ TEST(Readme, EveryExampleOfTheCommandLineToolRuns) {
             if (a == "DIR") a = program;
             else if (a == "FOLDER/BOOK") a = kBook;
             else if (a == "FILE.docx") a = testDataFolder() + "corpus/python-docx/par-hlink-frags.docx";
-            else if (a == "out.docx" || a == "out.XML" || a == "backup.zrpx") a = dir / a;
+            // Any other bare file name is a file of the scratch folder.
+            else if (a.find('/') == std::string::npos && a.find('.') != std::string::npos && a.find(' ') == std::string::npos &&
+                     a[0] != '-' && a.rfind("bidbook", 0) != 0)
+                a = dir / a;
         }
         SCOPED_TRACE(line);
         CliRun r = runCli(w, input);
