@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         container.setView(&widget);
+        const double loaded = t.nsecsElapsed() / 1e6;
         (void)widget.viewport()->grab();  // paints every visible tile now
-        std::printf("first page visible (server %s): %.0f ms, %d tiles\n", round, t.nsecsElapsed() / 1e6,
-                    widget.tilesPainted());
+        std::printf("first page visible (server %s): %.0f ms (shown %.0f ms, then %d tiles painted)\n", round,
+                    t.nsecsElapsed() / 1e6, loaded, widget.tilesPainted());
         if (std::string(round) == "cold") continue;
 
         // Key-to-repaint: a character typed until the tiles it invalidated are painted again.

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Configures (once) and builds into build/; extra arguments go to cmake's configure step.
+# Configures (once) and builds into build/ with the build's own progress and
+# errors on the terminal; extra arguments go to cmake's configure step. A
+# failed configure or build fails this script.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BB_BUILD_DIR:-$here/build}"
 if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  echo "== configuring $build"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$build" -- -j"$(nproc)" | grep -E 'error|warning|FAILED' || true
-test "${PIPESTATUS[0]}" -eq 0
+echo "== building in $build ($(nproc) jobs)"
+# No pipe here: a filter would hide the build's exit status and its errors.
+cmake --build "$build" -- -j"$(nproc)"
+echo "== built: $build/bin/bidbook-cli (and the program folder $build/bin/)"

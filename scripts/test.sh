@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command: install, build, run every test; non-zero on any failure.
+# Every failed test's output is shown whole.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
 cd "${BB_BUILD_DIR:-$here/build}"
-ctest --output-on-failure -j"$(nproc)" --timeout 600 2>&1 | tail -n 40
-exit "${PIPESTATUS[0]}"
+echo "== testing"
+ctest --output-on-failure --test-output-size-failed 100000000 -j"$(nproc)" --timeout 600

@@ -27,6 +27,9 @@ struct Command {
     std::string summary; // one line for the command list
     std::string usage;   // full help, printed by --help
     std::function<int(const Args&)> run;
+    // False for commands that work on files named on the command line alone;
+    // every other command runs only in a program folder (see checkProgramFolder).
+    bool usesProgramFolder = true;
 };
 
 struct CliRegistrar {
@@ -35,11 +38,19 @@ struct CliRegistrar {
 
 const std::vector<Command>& commands();
 
+// The last `count` arguments came after "--": the helpers below never take
+// them for options (main sets this).
+void setLiteralArguments(std::size_t count);
+
 // Small helpers for command bodies.
 bool takeFlag(Args& args, const std::string& flag);                  // removes it when present
 std::string takeOption(Args& args, const std::string& option, const std::string& fallback = {});
 void expectCount(const Args& args, std::size_t min, std::size_t max); // UsageError otherwise
 // Escapes a text for a JSON string literal (UTF-8 kept as it is).
 std::string jsonString(const std::string& text);
+// A text from stored data made safe for a terminal: control characters
+// (C0, DEL and C1) are shown as "\xHH", so no escape sequence from a caption
+// or a name ever reaches the terminal raw.
+std::string printable(const std::string& text);
 
 } // namespace bb::cli

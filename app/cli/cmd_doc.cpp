@@ -197,21 +197,21 @@ CliRegistrar text{{"doc text", "list the paragraphs of a document's main story",
                    "bidbook-cli doc text FILE [--json]\n"
                    "  One line per paragraph: start and end positions, outline level, the style's\n"
                    "  built-in identifier (or its name) and the text.",
-                   runText}};
+                   runText, false}};
 CliRegistrar roundtrip{{"doc roundtrip", "open a document and save it again",
                         "bidbook-cli doc roundtrip IN OUT\n  Opens IN with the engine and saves it as a .docx package OUT.",
-                        runRoundtrip}};
+                        runRoundtrip, false}};
 CliRegistrar insert{{"doc insert", "insert files at the end of a copy of a document",
                      "bidbook-cli doc insert OUT BASE FILE...\n"
                      "  Saves to OUT a copy of BASE with each FILE inserted at the end of its content,\n"
                      "  in order, as InsertFile does.",
-                     runInsert}};
+                     runInsert, false}};
 CliRegistrar call{{"doc call", "call an automation member of a document by name",
                    "bidbook-cli doc call FILE MEMBER.PATH [ARGS...] [--save OUT]\n"
                    "  Walks MEMBER.PATH from the document (e.g. Content.Paragraphs.Item(2).Range.Text),\n"
                    "  calls the last member with ARGS, or assigns it with '= VALUE', and prints the\n"
                    "  result. --save writes the document afterwards.",
-                   runCall}};
+                   runCall, false}};
 
 } // namespace
 } // namespace bb::cli

@@ -4,6 +4,7 @@
 
 #include "common/file_util.h"
 #include "platform/docview/client.h"
+#include "platform/wordproc/legacy_word.h"
 
 #include <QImage>
 
@@ -97,6 +98,15 @@ int runRender(const Args& argsIn) {
     }
     return 0;
 }
+
+// Word 97-2003 files given to any command (import, insertion, comparison)
+// are converted through the view server.
+const bool legacyWordInstalled = [] {
+    wp::setLegacyWordConverter([](std::string_view bytes, const std::string&) {
+        return docview::convertBytes(std::string(bytes), "doc", Format::Docx);
+    });
+    return true;
+}();
 
 CliRegistrar pdf{{"doc pdf", "export a document as PDF through the document view",
                   "bidbook-cli doc pdf IN OUT.pdf\n"

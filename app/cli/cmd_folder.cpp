@@ -64,14 +64,14 @@ CliRegistrar init{{"init", "lay out a program folder with its fixed names and de
                    "  data; existing files are kept as they are. --demo fills the user library,\n"
                    "  the template and the material catalog with the demonstration bid (a library\n"
                    "  that already has content is kept).",
-                   runInit}};
+                   runInit, false}};
 CliRegistrar settings{{"settings", "show (or set) the template library setting",
                        "bidbook-cli [-P DIR] settings [--template-library PATH]\n"
                        "  Shows the settings file, the stored template library path and the folder\n"
                        "  chosen from it; --template-library stores PATH first.",
                        runSettings}};
 CliRegistrar demo{{"demo", "the demonstration run on a program folder",
-                   "bidbook-cli [-P DIR] demo\n  Checks the program folder and runs the demonstration.", runDemo}};
+                   "bidbook-cli [-P DIR] demo\n  Checks the program folder and runs the demonstration.", runDemo, false}};
 
 } // namespace
 } // namespace bb::cli

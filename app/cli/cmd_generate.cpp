@@ -1,7 +1,11 @@
 // Book generation from the command line: generate BOOK OUT.
 #include "cli.h"
+#include "user_library.h"
 
 #include "common/file_util.h"
+#include "common/ui_port.h"
+#include "store/content.h"
+#include "store/node_path.h"
 #include "platform/container/document_container.h"
 #include "shell/core/outline.h"
 #include "store/word_document_dbc.h"
@@ -10,7 +14,13 @@
 #include "word/make_book.h"
 #include "word/ole_word_command.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <set>
+#include <unistd.h>
 
 namespace bb::cli {
 namespace {
@@ -43,6 +53,88 @@ bool hasOption(const Args& args, const std::string& option) {
     return false;
 }
 
+// The terminal, except that the generation's "done" is held back until the
+// book is saved whole: nothing is said to be done that is not.
+class HoldDone : public UiPort {
+public:
+    explicit HoldDone(UiPort& terminal) : terminal_(terminal) {}
+    bool held = false;
+    void message(const std::string& text, const std::string& caption, MessageIcon icon) override {
+        if (text == word::kMakeDoneText) held = true;
+        else terminal_.message(text, caption, icon);
+    }
+    Answer question(const std::string& text, const std::string& caption, Buttons buttons, Answer defaultAnswer,
+                    MessageIcon icon) override {
+        return terminal_.question(text, caption, buttons, defaultAnswer, icon);
+    }
+    std::optional<std::string> openFileName(const FileDialog& d) override { return terminal_.openFileName(d); }
+    std::optional<std::string> saveFileName(const FileDialog& d) override { return terminal_.saveFileName(d); }
+    std::unique_ptr<Progress> progress(const std::string& text, int maximum, bool cancellable) override {
+        return terminal_.progress(text, maximum, cancellable);
+    }
+    void processEvents() override { terminal_.processEvents(); }
+    bool openWithDesktop(const std::string& p) override { return terminal_.openWithDesktop(p); }
+
+private:
+    UiPort& terminal_;
+};
+
+// The generation's progress, remembering how far the walk of the outline got.
+class WalkProgress : public Progress {
+public:
+    explicit WalkProgress(std::unique_ptr<Progress> shown) : shown_(std::move(shown)) {}
+    int furthest = 0;
+    void setText(const std::string& text) override { shown_->setText(text); }
+    void setMaximum(int maximum) override { shown_->setMaximum(maximum); }
+    void setPosition(int position) override {
+        furthest = std::max(furthest, position);
+        shown_->setPosition(position);
+    }
+    int position() const override { return shown_->position(); }
+    bool cancelled() const override { return shown_->cancelled(); }
+    void hideCancel() override { shown_->hideCancel(); }
+
+private:
+    std::unique_ptr<Progress> shown_;
+};
+
+// The document nodes of a book whose content is gone: no document file and
+// no stored content.
+std::vector<std::string> documentsWithoutContent(store::TWordDocumentDbc& library, shell::TreeNode* book) {
+    const auto& source = library.dataSource();
+    const std::vector<int> ids = store::contentIdsInUse(source);
+    const std::set<int> inUse(ids.begin(), ids.end());
+    std::vector<std::string> lost;
+    book->forEachInSubtree([&](shell::TreeNode& n) {
+        if (store::nodeKind(&n) != store::kKindDocument || !n.document()) return;
+        const int id = n.document()->contentId;
+        if (inUse.count(id) && fileExists(store::documentFile(source, id))) return;
+        if (!store::readContent(source, id).value_or("").empty()) return;
+        lost.push_back(store::nodePath(&n));
+    });
+    return lost;
+}
+
+// The library node whose working copy in the outline is `node`.
+const shell::TreeNode* libraryCounterpart(const shell::TreeNode* outlineBook, const shell::TreeNode* libraryBook,
+                                          const shell::TreeNode* node) {
+    std::vector<std::size_t> path;
+    for (const shell::TreeNode* n = node; n && n != outlineBook; n = n->parent()) path.insert(path.begin(), n->index());
+    const shell::TreeNode* in = libraryBook;
+    for (std::size_t i : path) in = i < in->childCount() ? in->child(i) : in;
+    return in;
+}
+
+// Says (with the system's reason) why a file cannot be written there, before
+// minutes of work go into it; a file it made for the test is removed again.
+void requireWritable(const std::string& path) {
+    const bool existed = fileExists(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw CliError("cannot write the book to " + path + ": " + std::strerror(errno) + "; nothing generated");
+    ::close(fd);
+    if (!existed) ::unlink(path.c_str());
+}
+
 // The book view's save: a name ending exactly in ".XML" gives Word XML, any
 // other a Word document (a .docx package).
 void saveBook(container::DocumentContainer& c, const std::string& path) {
@@ -62,7 +154,10 @@ void saveBook(container::DocumentContainer& c, const std::string& path) {
         word::ExecRaising(doc, "SaveAs", {wp::Variant(path), wp::Variant(std::int32_t(11)), false, "", false, "", false,
                                           false, false, false, false});
     } else if (!word::TOleWordCommand().SaveDocumentAs(c, path)) {
-        throw CliError("cannot save the book as " + path);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        const std::string reason = fd < 0 ? std::strerror(errno) : "the word processor could not write it";
+        if (fd >= 0) ::close(fd);
+        throw CliError("cannot save the book as " + path + ": " + reason);
     }
     word::SetProp(doc, "Saved", true);
 }
@@ -103,18 +198,44 @@ int runGenerate(const Args& argsIn) {
     expectCount(args, 2, 2);
     const std::string out = absolutePath(args[1]);
 
-    shell::TUserLibrary library;
-    shell::TreeNode* bookNode = library.node(args[0], store::kKindBook);
+    shell::TUserLibrary& library = userLibrary();
+    shell::TreeNode* bookNode = findNode(args[0], store::kKindBook);
+    refuseProgramFolderTarget(out, "the book");
+    requireWritable(out);
+    const std::vector<std::string> lost = documentsWithoutContent(library.store(), bookNode);
+
+    UiPort& terminal = ui();
+    HoldDone hold(terminal);
+    ScopedUi scoped(hold);
     container::DocumentContainer oleword, olewordold;
     shell::TOutline outline(library.store(), oleword);
     outline.openBook(bookNode);
+    WalkProgress progress(ui().progress(word::kMakeStatusText, 0, true));
     word::TMakeBook make{outline.makeState(), style, oleword, olewordold, outline.tree(), outline.book(),
                          tools::applyMacros};
+    make.progress = &progress;
     if (!outline.makeBook(make)) throw CliError("nothing generated");
-    if (oleword.State() == container::kStateEmpty) throw CliError("the style set could not be opened");
+    if (oleword.State() == container::kStateEmpty) throw CliError("the style set could not be opened; nothing generated");
+    const int nodes = static_cast<int>(outline.book()->descendantCount());
+    const bool stopped = progress.cancelled();
     saveBook(oleword, out);
     word::LeaveBookView(outline.makeState(), oleword);
     std::cout << out << "\n";
+    if (stopped) throw CliError("stopped: the book " + out + " holds only the part generated before the stop");
+    if (progress.furthest < nodes) {
+        // The walk ends at the first node that could not be inserted.
+        const shell::TreeNode* at = outline.tree().nodeAt(static_cast<std::size_t>(progress.furthest) + 1);
+        throw CliError("the book " + out + " is incomplete: generation stopped at " +
+                       printable(at ? store::nodePath(libraryCounterpart(outline.book(), bookNode, at))
+                                    : "node " + std::to_string(progress.furthest + 1)) +
+                       ", which could not be inserted");
+    }
+    if (!lost.empty()) {
+        std::cerr << "the book " << out << " lacks " << lost.size() << " documents whose content is missing:\n";
+        for (const auto& p : lost) std::cerr << "  " << printable(p) << "\n";
+        throw CliError(std::to_string(lost.size()) + " documents missing from the book");
+    }
+    if (hold.held) terminal.message(word::kMakeDoneText, kCaptionInfo, MessageIcon::Warning);
     return 0;
 }
 

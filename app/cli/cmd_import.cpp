@@ -1,12 +1,14 @@
 // Word document import into a book of the user library: by headings, or a
 // whole file into one document.
 #include "cli.h"
+#include "user_library.h"
 
 #include "platform/container/document_container.h"
 #include "shell/core/heading_import.h"
 #include "shell/core/outline.h"
 #include "store/content.h"
 #include "store/document_content.h"
+#include "store/node_path.h"
 #include "store/word_document_dbc.h"
 #include "word/ole_word_command.h"
 
@@ -18,7 +20,7 @@ namespace {
 using shell::TreeNode;
 
 void printOutline(const TreeNode* node, int depth) {
-    std::cout << std::string(static_cast<std::size_t>(depth) * 2, ' ') << node->text() << "  [icon "
+    std::cout << std::string(static_cast<std::size_t>(depth) * 2, ' ') << printable(node->text()) << "  [icon "
               << node->imageIndex() << "]\n";
     for (std::size_t i = 0; i < node->childCount(); ++i) printOutline(node->child(i), depth + 1);
 }
@@ -35,15 +37,15 @@ TreeNode* counterpart(shell::TOutline& outline, const TreeNode* bookInLibrary, c
 int runHeadings(const Args& argsIn) {
     Args args = argsIn;
     expectCount(args, 2, 2);
-    shell::TUserLibrary library;
-    TreeNode* book = library.node(args[0], store::kKindBook);
+    shell::TUserLibrary& library = userLibrary();
+    TreeNode* book = findNode(args[0], store::kKindBook);
     container::DocumentContainer oleword, olewordold;
     shell::TOutline outline(library.store(), oleword);
     outline.openBook(book);
     word::TBookStyle style;
     style.InitStyle();
     if (!shell::ImportByHeadings(outline, outline.book(), args[1], oleword, olewordold, style))
-        throw CliError("nothing imported from " + args[1]);
+        throw CliError("nothing imported from " + args[1] + "; the library is unchanged");
     printOutline(outline.book(), 0);
     return 0;
 }
@@ -51,8 +53,8 @@ int runHeadings(const Args& argsIn) {
 int runDocument(const Args& argsIn) {
     Args args = argsIn;
     expectCount(args, 2, 2);
-    shell::TUserLibrary library;
-    TreeNode* node = library.node(args[0], store::kKindNone);
+    shell::TUserLibrary& library = userLibrary();
+    TreeNode* node = findNode(args[0]);
     const TreeNode* book = node;
     while (book && store::nodeKind(book) != store::kKindBook) book = book->parent();
     if (!book) throw CliError(args[0] + " does not lie in a book");
@@ -77,13 +79,19 @@ int runDocument(const Args& argsIn) {
         cmd.ShowInPlace(oleword, false, 100);
         auto sel = oleword.selection();
         sel->start = sel->end = oleword.document()->model().story().length() - 1;
-        if (!shell::ImportWholeDocument(outline, target, args[1], oleword, style)) throw CliError("nothing imported");
+        if (!shell::ImportWholeDocument(outline, target, args[1], oleword, style))
+            throw CliError("nothing imported from " + args[1] + "; " + args[0] + " is unchanged");
         store::storeDocument(library.store(), oleword, id);
-        std::cout << args[0] << "\n";
+        std::cout << printable(store::nodePath(node)) << "\n";
     } else {
         TreeNode* made = shell::ImportWholeDocument(outline, target, args[1], oleword, style);
-        if (!made) throw CliError("nothing imported");
-        std::cout << shell::nodePath(made) << "\n";
+        if (!made) throw CliError("nothing imported from " + args[1] + "; the library is unchanged");
+        // The path in the user library, which every command takes back.
+        std::vector<std::size_t> at;
+        for (const TreeNode* n = made; n && n != outline.book(); n = n->parent()) at.insert(at.begin(), n->index());
+        const TreeNode* inLibrary = book;
+        for (std::size_t i : at) inLibrary = inLibrary->child(i);
+        std::cout << printable(store::nodePath(inLibrary)) << "\n";
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Batch replacement from the command line: the macro set of a book and the
 // binding of text in its documents.
 #include "cli.h"
+#include "user_library.h"
 
 #include "platform/container/document_container.h"
 #include "shell/core/outline.h"
@@ -19,11 +20,11 @@ using shell::TreeNode;
 
 // The user library, a book of it named by its path, and the book's macro set.
 struct BookMacros {
-    shell::TUserLibrary library;
+    shell::TUserLibrary& library;
     TreeNode* book;
     tools::TMacroSet set;
     explicit BookMacros(const std::string& path)
-        : book(library.node(path, store::kKindBook)), set(book, &library.store()) {}
+        : library(userLibrary()), book(findNode(path, store::kKindBook)), set(book, &library.store()) {}
 };
 
 int runList(const Args& argsIn) {
@@ -32,7 +33,7 @@ int runList(const Args& argsIn) {
     BookMacros b(args[0]);
     const std::string file = tools::macroFileOf(b.book, b.library.store().dataSource());
     std::cout << "macro file: " << (file.empty() ? "(the book has no record)" : file) << "\n";
-    for (const auto& m : b.set.rows()) std::cout << m.name << " = " << m.value << "\n";
+    for (const auto& m : b.set.rows()) std::cout << printable(m.name) << " = " << printable(m.value) << "\n";
     return 0;
 }
 
@@ -48,7 +49,7 @@ int runSet(const Args& argsIn) {
     }
     set.setValue(row, args[2]);
     if (!set.save()) throw CliError("the macro set of " + args[0] + " could not be saved");
-    std::cout << set.row(row).name << " = " << tools::trimMacroText(args[2]) << "\n";
+    std::cout << printable(set.row(row).name) << " = " << printable(tools::trimMacroText(args[2])) << "\n";
     return 0;
 }
 
@@ -87,8 +88,8 @@ int runBind(const Args& argsIn) {
     const std::string text = takeOption(args, "--text");
     expectCount(args, 2, 2);
     if (text.empty()) throw UsageError("--text TEXT is needed");
-    shell::TUserLibrary library;
-    TreeNode* node = library.node(args[0], store::kKindDocument);
+    shell::TUserLibrary& library = userLibrary();
+    TreeNode* node = findNode(args[0], store::kKindDocument);
     if (!node->document()) throw CliError(args[0] + " carries no document record");
     OpenDocument doc(library, node);
     const int n = tools::bindText(doc.c, args[1], text);
@@ -107,8 +108,8 @@ int runUnbind(const Args& argsIn) {
     } catch (const std::exception&) {
         throw UsageError("--at POSITION is needed");
     }
-    shell::TUserLibrary library;
-    TreeNode* node = library.node(args[0], store::kKindDocument);
+    shell::TUserLibrary& library = userLibrary();
+    TreeNode* node = findNode(args[0], store::kKindDocument);
     if (!node->document()) throw CliError(args[0] + " carries no document record");
     OpenDocument doc(library, node);
     doc.c.selection()->start = position;

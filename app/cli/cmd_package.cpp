@@ -1,6 +1,7 @@
 // Project package commands: export a node of the user library, import a
 // package under a node, list a package's members.
 #include "cli.h"
+#include "user_library.h"
 
 #include "store/node_tree.h"
 #include "store/project_package.h"
@@ -11,30 +12,25 @@
 
 namespace bb::cli {
 
-// The user library (cmd_library.cpp).
-store::TWordDocumentDbc& userLibrary();
-void saveUserLibrary();
-store::TreeNode* findNode(const std::string& path);
-std::string nodePath(const store::TreeNode* node);
-
 namespace {
 
 int runExport(const Args& args) {
     expectCount(args, 2, 2);
-    store::TWordDocumentDbc& library = userLibrary();
+    store::TWordDocumentDbc& library = userLibrary().store();
     store::TreeNode* node = findNode(args[0]);
     const int kind = store::nodeKind(node);
     if (kind != store::kKindBook && kind != store::kKindFolder && kind != store::kKindLibraryRoot)
         throw CliError(args[0] + ": only a book, a folder or a library root can be exported");
-    if (!store::exportPackageTo(library, node, args[1])) throw CliError("no package written");
-    std::cout << "exported " << nodePath(node) << " (" << store::countDocuments(node) << " documents) to " << args[1]
+    refuseProgramFolderTarget(args[1], "the package");
+    if (!store::exportPackageTo(library, node, args[1])) throw CliError("no package written to " + args[1]);
+    std::cout << "exported " << printable(store::nodePath(node)) << " (" << store::countDocuments(node) << " documents) to " << args[1]
               << "\n";
     return 0;
 }
 
 int runImport(const Args& args) {
     expectCount(args, 2, 2);
-    store::TWordDocumentDbc& library = userLibrary();
+    store::TWordDocumentDbc& library = userLibrary().store();
     store::TreeNode* target = findNode(args[1]);
     const int kind = store::nodeKind(target);
     if (kind != store::kKindFolder && kind != store::kKindLibraryRoot)
@@ -43,11 +39,10 @@ int runImport(const Args& args) {
     store::TreeNode* added = store::importPackageFile(library, target, args[0], &outcome);
     switch (outcome) {
     case store::ImportOutcome::Imported:
-        std::cout << "imported " << nodePath(added) << " (" << store::countDocuments(added) << " documents)\n";
+        std::cout << "imported " << printable(store::nodePath(added)) << " (" << store::countDocuments(added)
+                  << " documents)\n";
         return 0;
-    case store::ImportOutcome::NothingImported:
-        std::cout << "nothing imported\n";
-        return 0;
+    case store::ImportOutcome::NothingImported: throw CliError("nothing imported from " + args[0] + "; the library is unchanged");
     case store::ImportOutcome::NotAPackage:
         throw CliError(args[0] + " is not a package: it does not begin with a tree file and a database");
     case store::ImportOutcome::Refused: throw CliError("the package was refused; the library is unchanged");
@@ -72,7 +67,7 @@ int runList(const Args& argsIn) {
         const auto& m = members[i];
         total += static_cast<std::uint64_t>(m.size);
         if (json) std::cout << (i ? "," : "") << "{\"name\":" << jsonString(m.name) << ",\"size\":" << m.size << "}";
-        else std::cout << m.size << "\t" << m.name << "\n";
+        else std::cout << m.size << "\t" << printable(m.name) << "\n";
     }
     if (json) std::cout << "]\n";
     else std::cout << members.size() << " members, " << total << " bytes\n";
@@ -94,7 +89,7 @@ CliRegistrar listCommand{{"package list", "list the members of a package with th
                           "bidbook-cli package list FILE [--json]\n"
                           "  One line per member: its size in bytes and its name; a damaged package is\n"
                           "  reported with the reason.",
-                          runList}};
+                          runList, false}};
 
 } // namespace
 } // namespace bb::cli

@@ -2,6 +2,8 @@
 // command line. Passwords are read from standard input, never from arguments.
 #include "cli.h"
 
+#include "common/file_util.h"
+#include "common/program_folder.h"
 #include "people/book_dbc_manage.h"
 #include "people/password_actions.h"
 
@@ -34,22 +36,34 @@ std::string readSecret(const char* prompt) {
     return line;
 }
 
+// The people live in the template library database; without it every
+// people command would answer as if the table were empty.
+void requirePeopleTable(const TBookDbcmanage& manager) {
+    const std::string& db = manager.templateDatabasePath();
+    if (!fileExists(db))
+        throw CliError("no template library database " + db + "; bidbook-cli init " + programFolder() +
+                       " lays out what is missing");
+}
+
 int runList(const Args& args) {
     expectCount(args, 0, 0);
     TBookDbcmanage manager;
-    for (const auto& name : manager.people().listPeople()) std::cout << name << "\n";
+    requirePeopleTable(manager);
+    for (const auto& name : manager.people().listPeople()) std::cout << printable(name) << "\n";
     return 0;
 }
 
 int runAdd(const Args& args) {
     expectCount(args, 1, 1);
     TBookDbcmanage manager;
+    requirePeopleTable(manager);
     return TPasswordActions(manager.people()).addPeople(args[0]) ? 0 : 1;
 }
 
 int runDelete(const Args& args) {
     expectCount(args, 1, 1);
     TBookDbcmanage manager;
+    requirePeopleTable(manager);
     return TPasswordActions(manager.people()).deletePeople(args[0]) ? 0 : 1;
 }
 
@@ -59,6 +73,7 @@ int runPasswd(const Args& args) {
     std::string newPassword = readSecret("新密码: ");
     std::string again = readSecret("重新输入新密码: ");
     TBookDbcmanage manager;
+    requirePeopleTable(manager);
     return TPasswordActions(manager.people()).savePassword(args[0], oldPassword, newPassword, again) ? 0 : 1;
 }
 
@@ -67,6 +82,7 @@ int runCheck(const Args& args) {
     expectCount(args, 1, 1);
     std::string password = readSecret("密码: ");
     TBookDbcmanage manager;
+    requirePeopleTable(manager);
     int result = manager.people().checkPassword(args[0], password);
     std::cout << result << "\n";
     return result == kPeopleOk ? 0 : 1;
@@ -76,7 +92,8 @@ CliRegistrar list{{"people list", "list the people of the template library", "bi
                    runList}};
 CliRegistrar add{{"people add", "add a person with the default password",
                   "bidbook-cli [-P DIR] people add NAME\n  Adds NAME with the default password, unless the name "
-                  "exists (letter case aside).",
+                  "exists (letter case aside).\n  An empty or blank name, one with a control character and one "
+                  "of more than 50\n  characters are refused.",
                   runAdd}};
 CliRegistrar del{{"people delete", "delete a person", "bidbook-cli [-P DIR] people delete NAME", runDelete}};
 CliRegistrar passwd{{"people passwd", "change a person's password",
@@ -106,7 +123,7 @@ int runCatalogs(const Args& args) {
     expectCount(args, 0, 0);
     TBookDbcmanage manager;
     const TextList names = manager.catalogNames();
-    for (std::size_t i = 0; i < names.size(); ++i) std::cout << i << "\t" << names[i] << "\n";
+    for (std::size_t i = 0; i < names.size(); ++i) std::cout << i << "\t" << printable(names[i]) << "\n";
     return 0;
 }
 

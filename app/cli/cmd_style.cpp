@@ -198,17 +198,17 @@ CliRegistrar docPages{{"doc pages", "estimate the page count of documents",
                        "bidbook-cli doc pages FILE...\n"
                        "  Prints for each FILE the engine's page estimate and the page count Word stored\n"
                        "  (docProps/app.xml, '-' when absent), then how close the estimates came.",
-                       runDocPages}};
+                       runDocPages, false}};
 CliRegistrar styleShow{{"style show", "describe the style sets of a style folder",
                         "bidbook-cli style show DIR\n"
                         "  For each style set and start document in DIR: page size and heading numbering;\n"
                         "  for a program folder's style folder also the switches of BookStyle.ini.",
-                        runStyleShow}};
+                        runStyleShow, false}};
 CliRegistrar styleMake{{"style make", "write the four style sets and the start documents",
                         "bidbook-cli style make DIR [--force]\n"
                         "  Writes style1.dot … style4.dot, startdot.dot and startdot2007.docx into DIR.\n"
                         "  Existing files are kept unless --force.",
-                        runStyleMake}};
+                        runStyleMake, false}};
 CliRegistrar docToc{{"doc toc", "add headers, footers, a table of contents and page numbers",
                      "bidbook-cli doc toc FILE OUT [--title T] [--header TEXT] [--footer TEXT]\n"
                      "                    [--align 0|1|2] [--top] [--no-numbers]\n"
@@ -216,13 +216,13 @@ CliRegistrar docToc{{"doc toc", "add headers, footers, a table of contents and p
                      "  of contents at the start under the title (default \"目      录\"), a next-page\n"
                      "  section break after it and page numbers from 1 in the sections after it (footer,\n"
                      "  or header with --top; aligned left 0, centre 1, right 2).",
-                     runDocToc}};
+                     runDocToc, false}};
 CliRegistrar docProtect{{"doc protect", "protect a document as Word does",
                          "bidbook-cli doc protect FILE OUT [--type 2|3] [--password P] [--editable START:END]\n"
                          "  Type 3 makes the document read only (with --editable, except that range, for\n"
                          "  everyone); type 2 allows form fields only. The password is stored hashed the way\n"
                          "  Word 2013 and later do.",
-                         runDocProtect}};
+                         runDocProtect, false}};
 
 } // namespace
 } // namespace bb::cli

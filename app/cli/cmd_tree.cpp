@@ -101,17 +101,17 @@ CliRegistrar show{{"tree show", "print the outline of a library tree file",
                    "  Prints every node (caption, icon, selected icon, kind and its record) with\n"
                    "  its children nested, and the permission records. Formats 2, 1 and the\n"
                    "  text outline are read.",
-                   runShow}};
+                   runShow, false}};
 CliRegistrar rewrite{{"tree rewrite", "read a tree file in any format and write it in format 2",
                       "bidbook-cli tree rewrite IN OUT\n"
                       "  Reads IN (format 2, 1 or the text outline) and writes OUT in format 2,\n"
                       "  replacing OUT atomically. A damaged IN is refused and OUT is not touched.",
-                      runRewrite}};
+                      runRewrite, false}};
 CliRegistrar check{{"tree check", "say whether a tree file is readable",
                     "bidbook-cli tree check FILE\n"
                     "  Exit status 0 and a summary when FILE is a readable tree file; otherwise\n"
                     "  a one-line reason and exit status 1.",
-                    runCheck}};
+                    runCheck, false}};
 
 } // namespace
 } // namespace bb::cli

@@ -40,7 +40,7 @@ void printNodeJson(std::ostream& out, const TreeNode& n) {
 }
 
 void printNodeText(std::ostream& out, const TreeNode& n, int depth) {
-    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << n.text() << "  [icon " << n.imageIndex() << "/"
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << printable(n.text()) << "  [icon " << n.imageIndex() << "/"
         << n.selectedIndex() << ", " << kindName(nodeKind(&n)) << "]";
     if (const Tiddoc* d = n.document())
         out << " flags=" << d->flags << " contentId=" << d->contentId << " pageBreakBefore=" << int(d->pageBreakBefore)

@@ -10,6 +10,7 @@
 #include "guard_profile.h"
 #include "platform/docview/protocol.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -159,11 +160,28 @@ std::string lower(std::string s) {
 
 // ---- Documents.
 
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Doc {
     std::uint32_t id = 0;
+    // LibreOffice finishes opening a document on its own thread after the
+    // load returns; a command dispatched before that is lost. The document is
+    // taken as ready once its callbacks have been quiet for a moment.
+    std::atomic<std::int64_t> lastCallback{0};
+    std::int64_t loadedAt = 0;
+    bool ready = false;
+    // Commands dispatched and not yet reported done (by name); results the
+    // client did not ask for are not forwarded.
+    std::mutex resultLock;
+    std::condition_variable resultCv;
+    std::map<std::string, int> awaited;
+    std::map<std::string, int> forwarded;
     std::unique_ptr<lok::Document> lok;
     int viewId = 0;
-    std::string tempFile; // the loaded bytes, removed on close
+    std::string tempFile; // the loaded bytes, removed once LibreOffice has read them
     std::string url;      // the file URL LibreOffice loaded it from (the edit guard finds it by it)
     Rect cursor;
 };
@@ -187,6 +205,7 @@ void sendEvent(FrameWriter& w) { outbox->push(w.finish()); }
 void onCallback(int type, const char* payloadC, void* data) {
     auto* doc = static_cast<Doc*>(data);
     std::string payload = payloadC ? payloadC : "";
+    doc->lastCallback = nowMs();
     const std::uint32_t id = doc->id;
     auto seenInput = [] {
         std::lock_guard g(inputLock);
@@ -256,13 +275,29 @@ void onCallback(int type, const char* payloadC, void* data) {
         return;
     }
     case LOK_CALLBACK_UNO_COMMAND_RESULT: {
-        FrameWriter w(Kind::CommandResult, 0, id);
-        w.str(payload);
-        sendEvent(w);
+        std::string name = jsonMember(payload, "commandName");
+        bool forward = true;
+        {
+            std::lock_guard g(doc->resultLock);
+            if (doc->awaited[name] > 0) {
+                --doc->awaited[name];
+                if (doc->forwarded[name] > 0) --doc->forwarded[name];
+                else forward = false;
+            }
+            doc->resultCv.notify_all();
+        }
+        if (forward) {
+            FrameWriter w(Kind::CommandResult, 0, id);
+            w.str(payload);
+            sendEvent(w);
+        }
         return;
     }
     case LOK_CALLBACK_WINDOW:
     case LOK_CALLBACK_JSDIALOG: {
+        // The sidebar describes itself this way; it is no dialog and the
+        // program has its own panels.
+        if (type == LOK_CALLBACK_JSDIALOG && jsonMember(payload, "jsontype") == "sidebar") return;
         std::string action = type == LOK_CALLBACK_JSDIALOG ? "jsdialog" : jsonMember(payload, "action");
         std::string idText = jsonMember(payload, "id");
         unsigned windowId = static_cast<unsigned>(std::strtoul(idText.c_str(), nullptr, 10));
@@ -304,6 +339,37 @@ void dialogCloser() {
     }
 }
 
+void awaitReady(Doc& d) {
+    while (!d.ready) {
+        std::int64_t now = nowMs();
+        if (now - std::max<std::int64_t>(d.lastCallback, d.loadedAt) >= 150 || now - d.loadedAt > 3000) {
+            d.ready = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Dispatches a command and waits (bounded) until LibreOffice reports it done:
+// a dispatch returns before the command has run, and a command dispatched
+// too early after loading is dropped without a word unless a result was asked
+// for. Later requests therefore see its effect.
+void dispatchAndWait(Doc& d, const std::string& command, const std::string& args, bool forward) {
+    {
+        std::lock_guard g(d.resultLock);
+        ++d.awaited[command];
+        if (forward) ++d.forwarded[command];
+    }
+    d.lok->postUnoCommand(command.c_str(), args.empty() ? nullptr : args.c_str(), true);
+    std::unique_lock g(d.resultLock);
+    bool done = d.resultCv.wait_for(g, std::chrono::seconds(5), [&] { return d.awaited[command] == 0 || d.awaited[command] < 0; });
+    if (!done) {
+        // Give up waiting; a late result is then not taken for a later one's.
+        --d.awaited[command];
+        if (forward) --d.forwarded[command];
+    }
+}
+
 // Waits (bounded) until the keys posted so far have shown an effect, so a
 // command that LibreOffice runs at once cannot overtake them.
 void awaitPostedKeys() {
@@ -328,9 +394,12 @@ public:
     }
 
 private:
-    Doc& doc(std::uint32_t id) {
+    // The document a request names, made current; input and commands wait
+    // until it has finished opening, painting need not.
+    Doc& doc(std::uint32_t id, bool forInput = true) {
         auto it = docs.find(id);
         if (it == docs.end()) throw std::runtime_error("no document " + std::to_string(id) + " is loaded");
+        if (forInput) awaitReady(*it->second);
         it->second->lok->setView(it->second->viewId);
         return *it->second;
     }
@@ -343,6 +412,7 @@ private:
 
     void dispatch(FrameReader& in) {
         const std::uint32_t seq = in.seq(), id = in.doc();
+
         switch (in.kind()) {
         case Kind::Hello: {
             int version = in.i32();
@@ -375,20 +445,22 @@ private:
             }
             d->url = fileUrl(path);
             d->lok.reset(office_->documentLoad(d->url.c_str(), options.c_str()));
+            // LibreOffice has read the bytes; the file goes now, so no crash
+            // can leave it behind.
+            if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
             if (!d->lok) {
-                if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
                 char* err = office_->getError();
                 std::string msg = err && *err ? err : "LibreOffice could not open the document";
                 std::free(err);
                 throw std::runtime_error(msg);
             }
             if (d->lok->getDocumentType() != LOK_DOCTYPE_TEXT) {
-                if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
                 throw std::runtime_error("not a text document");
             }
             d->lok->initializeForRendering("{}");
             d->viewId = d->lok->getView();
             Doc* raw = d.get();
+            d->loadedAt = nowMs();
             d->lok->registerCallback(onCallback, raw);
             long w = 0, h = 0;
             d->lok->getDocumentSize(&w, &h);
@@ -405,9 +477,12 @@ private:
         case Kind::Paint: {
             int cw = in.i32(), ch = in.i32();
             Rect r{in.i32(), in.i32(), in.i32(), in.i32()};
-            if (cw <= 0 || ch <= 0 || cw > 16384 || ch > 16384 || r.width <= 0 || r.height <= 0)
+            // At most 64 million pixels (256 MiB) a tile, so a bad request
+            // cannot make the server allocate without bound.
+            if (cw <= 0 || ch <= 0 || cw > 16384 || ch > 16384 || std::int64_t(cw) * ch > (std::int64_t(1) << 26) ||
+                r.width <= 0 || r.height <= 0)
                 throw std::runtime_error("a tile of the wrong size");
-            Doc& d = doc(id);
+            Doc& d = doc(id, false);
             std::string pixels(std::size_t(cw) * std::size_t(ch) * 4, '\0');
             d.lok->paintTile(reinterpret_cast<unsigned char*>(pixels.data()), cw, ch, r.x, r.y, r.width, r.height);
             outbox->push(FrameWriter(Kind::Tile, seq, id).i32(cw).i32(ch).str(pixels).finish());
@@ -441,12 +516,12 @@ private:
             Doc& d = doc(id);
             awaitPostedKeys();
             std::string args = R"({"Text":{"type":"string","value":")" + jsonEscape(text) + "\"}}";
-            d.lok->postUnoCommand(".uno:InsertText", args.c_str(), false);
+            dispatchAndWait(d, ".uno:InsertText", args, false);
             return;
         }
         case Kind::ClientArea: {
             Rect r{in.i32(), in.i32(), in.i32(), in.i32()};
-            doc(id).lok->setClientVisibleArea(r.x, r.y, r.width, r.height);
+            doc(id, false).lok->setClientVisibleArea(r.x, r.y, r.width, r.height);
             return;
         }
         case Kind::Command: {
@@ -457,7 +532,7 @@ private:
             if (command.rfind(".uno:", 0) != 0) throw std::runtime_error("not a .uno: command: " + command);
             Doc& d = doc(id);
             awaitPostedKeys();
-            d.lok->postUnoCommand(command.c_str(), args.empty() ? nullptr : args.c_str(), notify);
+            dispatchAndWait(d, command, args, notify);
             ok(in);
             return;
         }
@@ -525,7 +600,7 @@ private:
             return;
         }
         case Kind::PageRectangles: {
-            Doc& d = doc(id);
+            Doc& d = doc(id, false);
             awaitPostedKeys();
             char* v = d.lok->getPartPageRectangles();
             std::string text = v ? v : "";
@@ -534,6 +609,7 @@ private:
             return;
         }
         case Kind::Sync:
+            if (id) doc(id);
             awaitPostedKeys();
             ok(in);
             return;
@@ -547,31 +623,29 @@ private:
                     docs.erase(it);
                 }
             }
-            if (d) {
-                d->lok.reset();
-                if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
-            }
+            if (d) d->lok.reset();
             ok(in);
             return;
         }
-        case Kind::Shutdown:
+        case Kind::Shutdown: {
+            // An orderly end keeps the profile whole for the next start.
+            std::lock_guard g(docsLock);
+            for (auto& [docId, d] : docs) d->lok.reset();
+            docs.clear();
+            delete office_;
             ok(in);
             outbox->drain();
-            finish(0);
-            return;
+            _exit(0);
+        }
         default:
             throw std::runtime_error("an unknown request " + std::to_string(static_cast<int>(in.kind())));
         }
     }
 
 public:
-    // Leaves without tearing LibreOffice down (slow, and nothing is unsaved
-    // here: the client holds the documents); the temporary files go.
-    [[noreturn]] void finish(int code) {
-        for (auto& [id, d] : docs)
-            if (!d->tempFile.empty()) std::remove(d->tempFile.c_str());
-        _exit(code);
-    }
+    // Leaves at once when the client is gone: nothing here is unsaved (the
+    // client holds the documents).
+    [[noreturn]] void finish(int code) { _exit(code); }
 
 private:
     lok::Office* office_;
@@ -625,7 +699,10 @@ int main(int argc, char** argv) {
     bb::docview::installEditGuard(profile, executableFolder() + "docview/guard/", install);
 
     outbox = new Outbox(fd);
+    const std::int64_t t0 = nowMs();
     std::unique_ptr<lok::Office> office(lok::lok_cpp_init(install.c_str(), fileUrl(profile).c_str()));
+    std::fprintf(stderr, "bidbook-docview %d: LibreOffice started in %lld ms\n", getpid(),
+                 static_cast<long long>(nowMs() - t0));
     if (!office) {
         std::fprintf(stderr, "LibreOfficeKit could not start from %s\n", install.c_str());
         // Answer the greeting with the reason, so the client can say it.
@@ -638,7 +715,7 @@ int main(int argc, char** argv) {
         _exit(1);
     }
     std::thread(dialogCloser).detach();
-    Server server(office.get(), scratch);
+    Server server(office.release(), scratch);
     std::string body;
     for (;;) {
         try {

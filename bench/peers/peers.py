@@ -77,6 +77,7 @@ def main():
     ap.add_argument("--cli", required=True)
     ap.add_argument("--corpus", required=True)
     ap.add_argument("--count", type=int, default=200)
+    ap.add_argument("--validator", help="ooxml-validate: the books must pass it")
     a = ap.parse_args()
     sources = sorted(os.path.join(d, f) for d, _, fs in os.walk(a.corpus) for f in fs
                      if f.endswith(".docx") and f not in INVALID)
@@ -114,7 +115,11 @@ def main():
             print("%-22s %10.3f %14.1f" % (name, secs, secs / results["ours"]))
         for name in ("ours.docx", "docxcompose.docx", "libreoffice.docx"):
             p = os.path.join(work, name)
-            print("%-22s %10d bytes" % (name, os.path.getsize(p) if os.path.exists(p) else -1))
+            line = "%-22s %10d bytes" % (name, os.path.getsize(p) if os.path.exists(p) else -1)
+            if a.validator and os.path.exists(p):
+                ok = subprocess.run([a.validator, p], capture_output=True).returncode == 0
+                line += "  %s" % ("valid" if ok else "NOT VALID")
+            print(line)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -9,10 +9,14 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$here/build/bin}"
 count="${2:-200}"
 missing=()
-for p in python3-docxcompose libreoffice-writer-nogui python3-uno; do
+for p in python3-docxcompose python3-uno; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# Either Writer package serves; the one with the GUI is what the document view needs.
+dpkg -s libreoffice-writer >/dev/null 2>&1 || dpkg -s libreoffice-writer-nogui >/dev/null 2>&1 ||
+  missing+=(libreoffice-writer-nogui)
 if ((${#missing[@]})); then
   apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
-/usr/bin/python3 "$here/bench/peers/peers.py" --cli "$bin/bidbook-cli" --corpus "$here/tests/data/corpus" --count "$count"
+/usr/bin/python3 "$here/bench/peers/peers.py" --cli "$bin/bidbook-cli" --corpus "$here/tests/data/corpus" \
+  --validator "$here/tests/data/tools/ooxml-validate" --count "$count"

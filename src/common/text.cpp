@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace bb {
 namespace {
@@ -26,16 +30,37 @@ std::size_t utf8Length(unsigned char c) {
     return 1;
 }
 
-// Converts with iconv; on a sequence it cannot convert, writes `substitute` and
-// skips `skip(byte)` input bytes, so one bad character never stops the text.
-template <class Skip>
-std::string convert(const char* to, const char* from, std::string_view in, std::string_view substitute, Skip skip) {
-    thread_local std::unique_ptr<IconvHandle> narrowing, widening;
-    auto& slot = std::string_view(to) == "CP936" ? narrowing : widening;
+// An iconv conversion kept per thread and per direction.
+iconv_t converter(const char* to, const char* from) {
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<IconvHandle>> handles;
+    auto& slot = handles[{to, from}];
     if (!slot) slot = std::make_unique<IconvHandle>(to, from);
-    iconv_t cd = slot->cd;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(slot->cd, nullptr, nullptr, nullptr, nullptr);
+    return slot->cd;
+}
 
+// The whole of `in` converted, or nothing when iconv stops at any sequence.
+std::optional<std::string> convertWhole(const char* to, const char* from, std::string_view in) {
+    iconv_t cd = converter(to, from);
+    std::string out;
+    char buffer[64];
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    while (srcLeft > 0) {
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+    }
+    return out;
+}
+
+// Converts with iconv; on a sequence it cannot convert, asks `fallback` for
+// (replacement, input bytes used), so one bad character never stops the text.
+template <class Fallback>
+std::string convert(const char* to, const char* from, std::string_view in, Fallback fallback) {
+    iconv_t cd = converter(to, from);
     std::string out;
     out.reserve(in.size() * 2);
     char buffer[1024];
@@ -48,29 +73,75 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
         out.append(buffer, static_cast<std::size_t>(dst - buffer));
         if (rc == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: replace one character and go on.
-            std::size_t n = std::min(skip(static_cast<unsigned char>(*src), srcLeft), srcLeft);
-            out.append(substitute);
+            // EILSEQ or EINVAL: one character by the fallback, then on.
+            auto [replacement, used] = fallback(std::string_view(src, srcLeft));
+            std::size_t n = std::min(std::max<std::size_t>(used, 1), srcLeft);
+            out.append(replacement);
             src += n;
             srcLeft -= n;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            cd = converter(to, from);
         }
     }
     return out;
 }
 
+bool isGb18030FourByte(std::string_view s) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    return s.size() >= 4 && b(0) >= 0x81 && b(0) <= 0xFE && b(1) >= 0x30 && b(1) <= 0x39 && b(2) >= 0x81 &&
+           b(2) <= 0xFE && b(3) >= 0x30 && b(3) <= 0x39;
+}
+
 } // namespace
 
 std::string toNarrow(std::string_view utf8) {
-    return convert("CP936", "UTF-8", utf8, "?", [](unsigned char c, std::size_t) -> std::size_t { return utf8Length(c); });
+    return convert("CP936", "UTF-8", utf8, [](std::string_view rest) -> std::pair<std::string, std::size_t> {
+        const std::size_t n = std::min(utf8Length(static_cast<unsigned char>(rest[0])), rest.size());
+        if (auto four = convertWhole("GB18030", "UTF-8", rest.substr(0, n))) return {*four, n};
+        return {"?", n};
+    });
 }
 
 std::string toWide(std::string_view narrow) {
-    // A bad lead byte of a two-byte pair takes its trail byte with it only
-    // when a trail byte follows; a single stray byte is replaced alone.
-    return convert("UTF-8", "CP936", narrow, "?", [](unsigned char c, std::size_t left) -> std::size_t {
-        return (c >= 0x81 && c <= 0xFE && left >= 2) ? std::size_t(2) : std::size_t(1);
+    return convert("UTF-8", "CP936", narrow, [](std::string_view rest) -> std::pair<std::string, std::size_t> {
+        if (isGb18030FourByte(rest))
+            if (auto wide = convertWhole("UTF-8", "GB18030", rest.substr(0, 4))) return {*wide, 4};
+        // A bad lead byte of a two-byte pair takes its trail byte with it only
+        // when a trail byte follows; a single stray byte is replaced alone.
+        const unsigned char c = static_cast<unsigned char>(rest[0]);
+        return {"?", (c >= 0x81 && c <= 0xFE && rest.size() >= 2) ? std::size_t(2) : std::size_t(1)};
     });
+}
+
+std::string textProblem(std::string_view s, std::size_t maxCharacters) {
+    if (s.empty()) return "is empty";
+    std::size_t characters = 0;
+    bool blank = true;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = utf8Length(c);
+        char32_t cp = c;
+        if (n == 1 && c >= 0x80) return "is not UTF-8";
+        if (n > 1) {
+            if (i + n > s.size()) return "is not UTF-8";
+            cp = c & (0xFF >> (n + 1));
+            for (std::size_t k = 1; k < n; ++k) {
+                const unsigned char t = static_cast<unsigned char>(s[i + k]);
+                if ((t & 0xC0) != 0x80) return "is not UTF-8";
+                cp = (cp << 6) | (t & 0x3F);
+            }
+        }
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            return std::string("holds the control character ") + code;
+        }
+        if (cp != ' ' && cp != 0x3000 && cp != 0xA0) blank = false;
+        ++characters;
+        i += n;
+    }
+    if (blank) return "is blank";
+    if (characters > maxCharacters) return "is longer than " + std::to_string(maxCharacters) + " characters";
+    return {};
 }
 
 std::u16string utf8ToUtf16(std::string_view s) {

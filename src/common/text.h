@@ -20,12 +20,21 @@ public:
 // An ordered list of texts; duplicates allowed, insertion order kept.
 using TextList = std::vector<std::string>;
 
-// UTF-8 -> code page 936. A character the code page cannot hold becomes '?',
-// the code page's substitute character, as the Windows conversion does.
+// UTF-8 -> the 8-bit text of the files: code page 936 for every character it
+// holds (those bytes never change), and GB18030's four-byte sequence for any
+// other character, so no character is lost. GB18030 is code page 936's
+// superset, so readers of either get the text back. Only bytes that are not
+// UTF-8 at all become '?'.
 std::string toNarrow(std::string_view utf8);
-// Code page 936 -> UTF-8. A byte sequence that is not valid code page 936
+// Code page 936 or GB18030 -> UTF-8: code page 936 first, GB18030's four-byte
+// sequences where code page 936 has none. A byte sequence that is neither
 // becomes '?'.
 std::string toWide(std::string_view narrow);
+
+// Why a name or caption typed by a user cannot be kept, in a few English
+// words ("is empty", "is blank", "holds the control character U+000A", "is
+// longer than 50 characters", "is not UTF-8"); empty when it can.
+std::string textProblem(std::string_view utf8, std::size_t maxCharacters);
 
 // UTF-8 <-> UTF-16, for positions counted the way the word processor counts them.
 std::u16string utf8ToUtf16(std::string_view utf8);

@@ -1,11 +1,12 @@
 #include "people/password_actions.h"
 
+#include "common/text.h"
 #include "common/ui_port.h"
 
 namespace bb {
 namespace {
 
-void warn(const char* text) { ui().message(text, kCaptionWarning, MessageIcon::Warning); }
+void warn(const std::string& text) { ui().message(text, kCaptionWarning, MessageIcon::Warning); }
 
 } // namespace
 
@@ -27,12 +28,29 @@ bool TPasswordActions::savePassword(const std::string& name, const std::string& 
 }
 
 bool TPasswordActions::addPeople(const std::string& name) {
+    // A name must be one the login list can show and a person can type back.
+    const std::string problem = textProblem(name, kMaxNameCharacters);
+    if (problem == "is empty" || problem == "is blank") {
+        warn("用户名不能为空！");
+        return false;
+    }
+    if (problem.rfind("holds the control character", 0) == 0 || problem == "is not UTF-8") {
+        warn("用户名不能包含控制字符！");
+        return false;
+    }
+    if (!problem.empty()) {
+        warn("用户名不能超过" + std::to_string(kMaxNameCharacters) + "个字！");
+        return false;
+    }
     int r = people_.checkPassword(name, kDefaultPassword);
     if (r == kPeopleOk || r == kPeopleWrongPassword) {
         warn("该用户已存在！");
         return false;
     }
-    if (people_.addPerson(name, kDefaultPassword) != kPeopleOk) return false;
+    if (people_.addPerson(name, kDefaultPassword) != kPeopleOk) {
+        warn("增加人员失败！");
+        return false;
+    }
     warn("增加成功！");
     return true;
 }

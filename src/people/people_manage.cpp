@@ -70,6 +70,8 @@ TextList TPeoplemanage::listPeople() const {
 }
 
 int TPeoplemanage::checkPassword(const std::string& name, const std::string& password) {
+    // Nobody logs in under an empty or blank name, whatever an older table holds.
+    if (name.find_first_not_of(" \t") == std::string::npos) return kPeopleMissing;
     auto table = openPeople(databasePath_);
     if (!table || table->isEmpty()) return kPeopleNoTable;
     if (!findPerson(*table, name)) return kPeopleMissing;

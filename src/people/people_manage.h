@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 
+#include <cstddef>
 #include <string>
 
 namespace bb {
@@ -17,6 +18,9 @@ struct TPeopleInf {
 
 inline constexpr const char* kAdministratorName = "管理员";
 inline constexpr const char* kDefaultPassword = "58207419";
+// The longest name a person may have, in characters (what the name field of
+// the people table holds in the system's databases).
+inline constexpr std::size_t kMaxNameCharacters = 50;
 inline constexpr const char* kTemplateDatabasePassword = "vortimelan";
 
 // Result codes of the people operations.

@@ -845,9 +845,9 @@ bool Tvuroremainfm::formClose() {
         if (makeState_.state != word::kMakeIdle && !bookView_.close()) return false;
         if (editing_) editingMode_.leave();
         copyNode_.Clear();
-        if (outline_) outline_->closeBook();
-        outline_.reset();
+        // The model lets go of the outline's tree before the tree goes.
         outlineModel_->setTree(nullptr);
+        outline_.reset();
         bookDbc_.reset();
     } catch (const std::exception&) {
         // Closing goes on whatever failed on the way.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace bb::shell {
@@ -38,8 +39,14 @@ Tolewordfm::Tolewordfm(container::DocumentContainer& oleword, QWidget* parent) :
     text_->setFrameShape(QFrame::NoFrame);
     text_->setStyleSheet("background: white; color: black; padding: 36px;");
     text_->setMaximumWidth(760);
+    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(state_);
-    layout->addWidget(text_, 1, Qt::AlignHCenter);
+    // The page keeps a sheet's width in the middle of the grey area.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(text_, 8);
+    row->addStretch(1);
+    layout->addLayout(row, 1);
     stack_->addWidget(fallback_);
     refresh();
 }

@@ -3,6 +3,7 @@
 #include "common/file_util.h"
 #include "platform/ado/ado.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -74,6 +75,55 @@ bool contentPresent(const TBookDataSource& source, int id) {
 void releaseContent(const TBookDataSource& source, int id) {
     auto q = query(source, "UPDATE " + source.contentTable + " SET blContent=0 WHERE Id=" + std::to_string(id));
     q->execSql();
+}
+
+void checkContentDatabase(const TBookDataSource& source) {
+    if (!fileExists(source.contentDb)) throw ado::DatabaseError("the content database " + source.contentDb + " is missing");
+    try {
+        auto check = query(source, "PRAGMA quick_check");
+        check->open();
+        std::string verdict = check->eof() ? std::string("no answer") : check->field("quick_check").toBytes();
+        if (verdict != "ok") throw ado::DatabaseError("the integrity check failed: " + verdict);
+        auto table = query(source, "SELECT count(*) AS n FROM " + source.contentTable);
+        table->open();
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        throw ado::DatabaseError("the content database " + source.contentDb + " is damaged" +
+                                 (what.find(source.contentDb) == std::string::npos ? " (" + what + ")"
+                                                                                    : ": " + what));
+    }
+}
+
+std::vector<int> contentIdsInUse(const TBookDataSource& source) {
+    auto q = query(source, "Select Id from " + source.contentTable + " WHERE blContent=1 ORDER BY Id");
+    q->open();
+    std::vector<int> ids;
+    for (; !q->eof(); q->next()) ids.push_back(static_cast<int>(q->field("Id").toInt()));
+    return ids;
+}
+
+std::vector<std::string> orphanDocumentFiles(const TBookDataSource& source) {
+    const std::vector<int> inUse = contentIdsInUse(source);
+    std::vector<std::string> orphans;
+    std::error_code ec;
+    const std::string folder = documentFolder(source);
+    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        // Only names the store makes: the table's name, digits, ".doc".
+        const std::string& t = source.contentTable;
+        if (name.size() <= t.size() + 4 || name.compare(0, t.size(), t) != 0 ||
+            name.compare(name.size() - 4, 4, ".doc") != 0)
+            continue;
+        const std::string digits = name.substr(t.size(), name.size() - t.size() - 4);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            (digits.size() > 1 && digits[0] == '0'))
+            continue;
+        const int id = std::stoi(digits);
+        if (!std::binary_search(inUse.begin(), inUse.end(), id)) orphans.push_back(folder + name);
+    }
+    std::sort(orphans.begin(), orphans.end());
+    return orphans;
 }
 
 bool ensureDocumentFolder(const TBookDataSource& source) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bb::store {
 
@@ -38,6 +39,19 @@ void releaseContent(const TBookDataSource& source, int id);
 // source file exists; otherwise nothing. Raises std::runtime_error when a
 // file that exists cannot be copied.
 void copyDocumentFile(const TBookDataSource& source, int n, const TBookDataSource& target, int m);
+
+// Raises ado::DatabaseError naming the file when the content database is not
+// one the store can read whole: missing, not SQLite, damaged (its integrity
+// check fails) or without its content table. Run before work that would
+// otherwise find the damage half-way.
+void checkContentDatabase(const TBookDataSource& source);
+// The ids of the rows flagged in use, ascending.
+std::vector<int> contentIdsInUse(const TBookDataSource& source);
+
+// The document files ("book" + n + ".doc") of the document folder whose id
+// is no row in use: left by an interrupted import or deletion. A file a row
+// in use names is never listed.
+std::vector<std::string> orphanDocumentFiles(const TBookDataSource& source);
 
 // Creates a library's document folder (one level) when it is missing.
 bool ensureDocumentFolder(const TBookDataSource& source);

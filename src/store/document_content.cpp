@@ -4,9 +4,12 @@
 #include "common/program_folder.h"
 #include "common/ui_port.h"
 #include "platform/wordproc/automation.h"
+#include "platform/wordproc/package.h"
 #include "store/word_document_dbc.h"
 
 #include <exception>
+#include <fstream>
+#include <string_view>
 
 namespace bb::store {
 namespace {
@@ -196,6 +199,21 @@ int copyDocument(const TBookDataSource& source, int id, const TBookDataSource& t
         throw;
     }
     return m;
+}
+
+std::string documentFileProblem(const std::string& path) {
+    static constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    std::string head(kCompoundFile.size(), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot be read";
+    if (in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kCompoundFile) return {};
+    try {
+        wp::Package package = wp::Package::openFile(path);
+        package.xml(package.mainDocumentPart());
+    } catch (const std::exception& e) {
+        return std::string("is not a Word document: ") + e.what();
+    }
+    return {};
 }
 
 } // namespace bb::store

@@ -62,6 +62,11 @@ int protectionTypeOf(DocumentContainer& container);
 // file and copied as a file. Database and file errors reach the caller.
 int copyDocument(const TBookDataSource& source, int id, const TBookDataSource& target, DocumentContainer* container);
 
+// Why a file cannot become a document of a library ("" when it can): it must
+// be a WordprocessingML package the engine opens (its main part parses), or
+// an older installation's binary Word file, which the conversion takes.
+std::string documentFileProblem(const std::string& path);
+
 // The word-processor calls the storage needs, on the container's document.
 // Quiet unless marked: they never raise.
 bool saveContainerDocumentAs(DocumentContainer& container, const std::string& path);

@@ -339,17 +339,47 @@ struct ImportLog {
     }
 };
 
-// Reads the subtree file whole (nothing is added for a damaged one), then
-// builds the nodes under `selected`, copying each document and macro file
-// into the library. Returns the new node; stops early when cancelled.
-TreeNode* readSubtreeFile(TWordDocumentDbc& store, TreeNode* selected, const TBookDataSource& scratch,
-                          const std::string& bytes, ImportLog& log, TreeNode*& added) {
-    ByteReader in(bytes);
-    if (in.getInt32() != 0) return nullptr;
-    const std::int32_t documents = in.getInt32();
-    TreeNode read;
-    readNodeRecord(in, read, nullptr);
+// A package's subtree file read whole: int32 0, the document count, the
+// exported node's record.
+struct Subtree {
+    std::int32_t documents = 0;
+    TreeNode root;
+};
 
+void parseSubtreeFile(const std::string& bytes, Subtree& out) {
+    ByteReader in(bytes);
+    if (in.getInt32() != 0) throw PackageFileError(kPackageTreeMember + " does not begin with a subtree record");
+    out.documents = in.getInt32();
+    readNodeRecord(in, out.root, nullptr);
+    if (!in.atEnd()) throw PackageFileError(kPackageTreeMember + " has bytes after its subtree record");
+}
+
+void checkDocumentMember(const std::string& path) {
+    const std::string problem = documentFileProblem(path);
+    if (!problem.empty()) throw PackageFileError("the document " + bareName(path) + " " + problem);
+}
+
+// The document files of the scratch library that the subtree names.
+void checkDocumentMembers(const TBookDataSource& scratch, const TreeNode& root) {
+    std::vector<const TreeNode*> stack{&root};
+    while (!stack.empty()) {
+        const TreeNode* n = stack.back();
+        stack.pop_back();
+        if (nodeKind(n) == kKindDocument && n->document()) {
+            const std::string file = documentFile(scratch, n->document()->contentId);
+            if (fileExists(file)) checkDocumentMember(file);
+        }
+        for (std::size_t i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+    }
+}
+
+// Builds the nodes of the parsed subtree under `selected`, copying each
+// document and macro file into the library. Returns the new node; stops early
+// when cancelled.
+TreeNode* addSubtree(TWordDocumentDbc& store, TreeNode* selected, const TBookDataSource& scratch,
+                     const Subtree& subtree, ImportLog& log, TreeNode*& added) {
+    const std::int32_t documents = subtree.documents;
+    const TreeNode& read = subtree.root;
     auto progress = ui().progress(kProgressText, documents > 0 ? documents : 0, true);
     const TBookDataSource& library = store.dataSource();
     struct Pending {
@@ -491,20 +521,43 @@ TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const s
             return nullptr;
         }
 
-        if (newFormat) {
+        // Every member is checked before anything enters the library: the
+        // tree parses, the database reads whole, each document opens.
+        Subtree subtree;
+        try {
             auto bytes = readFile(treeFile, kMaxTreeFileBytes);
-            if (!bytes) throw PackageFileError("cannot read " + treeFile);
-            readSubtreeFile(store, selected, scratch, *bytes, log, added);
+            if (!bytes) throw PackageFileError("cannot read " + kPackageTreeMember);
+            if (newFormat) {
+                parseSubtreeFile(*bytes, subtree);
+            } else {
+                TreeFileContent whole = readTreeFile(*bytes);
+                for (auto& top : whole.nodes) subtree.root.appendChild(std::move(top));
+            }
+            checkContentDatabase(scratch);
+            checkDocumentMembers(scratch, subtree.root);
+        } catch (const std::exception& e) {
+            warn(messages::kPackageDamaged + "\n" + e.what());
+            return nullptr;
+        }
+
+        // Files an interrupted import left behind go first; then the rows of
+        // this import land in one transaction, durable at its end.
+        for (const std::string& f : orphanDocumentFiles(library)) removeFile(f);
+        ado::Transaction transaction(library.contentDb);
+        if (newFormat) {
+            addSubtree(store, selected, scratch, subtree, log, added);
         } else {
             pasteOldLibrary(store, selected, scratch, log, added);
-            if (!store.saveTree()) throw PackageFileError("the library tree could not be saved");
         }
+        transaction.commit();
+        if (added && !store.saveTree()) throw PackageFileError("the library tree could not be saved");
     } catch (const std::exception& e) {
-        // Take back what this import added: nodes, rows and files.
+        // Take back what this import added: nodes, rows (rolled back with the
+        // transaction, or freed) and files.
         if (added && added->tree()) store.treeView()->remove(added);
         else if (added && added->parent()) added->parent()->takeChild(added->index());
         log.rollback(library);
-        if (!newFormat) store.saveTree();
+        store.saveTree();
         warn(messages::kImportFailed + "\n" + e.what());
         outcome = ImportOutcome::Failed;
         return nullptr;
@@ -512,8 +565,7 @@ TreeNode* importPackageFile(TWordDocumentDbc& store, TreeNode* selected, const s
     outcome = added ? ImportOutcome::Imported : ImportOutcome::NothingImported;
     scratchFolder.path.clear();
     clearFolder(x);
-    notice(messages::kImportDone);
-    if (newFormat) store.saveTree();
+    if (added) notice(messages::kImportDone);
     return added;
 }
 

@@ -12,7 +12,9 @@
 // Reading checks the whole package before anything is extracted: a member
 // name with a folder part, "..", or a character a file system refuses, a
 // negative size, or a length that runs past the end refuses the package and
-// nothing is imported.
+// nothing is imported. Importing then checks every member before anything
+// enters the library: the tree parses, the database reads whole, each
+// document opens; the rows of one import are committed in one transaction.
 #pragma once
 
 #include "store/data_source.h"
@@ -84,9 +86,10 @@ void importPackage(TWordDocumentDbc& store, TreeNode* selected);
 // How an import ended.
 enum class ImportOutcome {
     Imported,        // nodes added (a cancelled import keeps what it read)
-    NothingImported, // a package whose subtree file does not start with 0, a refused paste
+    NothingImported, // a refused paste, a stop before the first node
     NotAPackage,     // no tree file and database among the first members: nothing said
-    Refused,         // no selection, not enough space, a damaged package, an old database
+    Refused,         // no selection, not enough space, a damaged package (a member name, the tree,
+                     // the database or a document that does not read), an old database
     Failed,          // an error while copying: everything taken back
 };
 // The same with the package chosen. Returns the node added under `selected`

@@ -89,5 +89,20 @@ TEST(Cli, PeopleAndCatalogsOfAFreshProgramFolder) {
     EXPECT_NE(show.out.find("\"caption\":\"资料库\",\"icon\":0"), std::string::npos) << show.out;
 }
 
+TEST(Cli, GlobalOptionsStandAnywhereBeforeTheDoubleDash) {
+    test::TempDir dir;
+    ASSERT_EQ(cli("init --quiet " + dir.path()).status, 0);
+    CliRun after = cli("people list -P " + dir.path());
+    EXPECT_EQ(after.status, 0) << after.out;
+    EXPECT_EQ(after.out, "管理员\n");
+    CliRun between = cli("library -P " + dir.path() + " show");
+    EXPECT_EQ(between.status, 0) << between.out;
+    // After "--" nothing is an option of the tool: "-P" is a caption there.
+    CliRun literal = cli("-P " + dir.path() + " library add-folder -- 资料库 -P");
+    EXPECT_EQ(literal.status, 0) << literal.out;
+    EXPECT_NE(literal.out.find("added folder 资料库/-P"), std::string::npos) << literal.out;
+    EXPECT_EQ(cli("people list -P").status, 2);
+}
+
 } // namespace
 } // namespace bb

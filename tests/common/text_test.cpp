@@ -63,23 +63,45 @@ TEST(ComplementBytes, IsItsOwnInverse) {
     EXPECT_EQ(complementBytes(""), "");
 }
 
-TEST(CodePage936, ConvertsAndSubstitutesWhatItCannotHold) {
-    struct Case { std::string utf8; std::string narrowHex; std::string back; };
+TEST(CodePage936, KeepsItsBytesAndWritesOtherCharactersAsGb18030) {
+    struct Case { std::string utf8; std::string narrowHex; };
     const Case cases[] = {
-        {"投标函 A1", "CD B6 B1 EA BA AF 20 41 31", "投标函 A1"},
-        {"😀", "3F", "?"},                // outside the code page: substitute
-        {"a😀b", "61 3F 62", "a?b"},
-        {"é", "A8 A6", "é"},              // in GBK
-        {"", "", ""},
+        {"投标函 A1", "CD B6 B1 EA BA AF 20 41 31"},
+        {"é", "A8 A6"},                  // in code page 936
+        {"€", "80"},                     // code page 936's single byte, not GB18030's A2 E3
+        {"😀", "94 39 FC 36"},           // outside code page 936: GB18030's four bytes
+        {"项目😀", "CF EE C4 BF 94 39 FC 36"},
+        {"Ünïcödé", "81 30 89 35 6E 81 30 8A 37 63 81 30 8B 32 64 A8 A6"}, // as Python's gb18030 codec writes it
+        {"", ""},
     };
     for (const auto& c : cases) {
-        std::string narrow = toNarrow(c.utf8);
+        const std::string narrow = toNarrow(c.utf8);
         EXPECT_EQ(hex(narrow), c.narrowHex) << c.utf8;
-        EXPECT_EQ(toWide(narrow), c.back) << c.utf8;
+        EXPECT_EQ(toWide(narrow), c.utf8) << c.utf8;
     }
-    // A lone lead byte at the end, or an invalid pair, does not stop the text.
+    // Bytes that are neither become '?', one character at a time, and do not
+    // stop the text: a lone lead byte at the end, an invalid pair, a stray byte
+    // in the middle of UTF-8.
     EXPECT_EQ(toWide(std::string("ab\xB1", 3)), "ab?");
     EXPECT_EQ(toWide(std::string("\xFF" "a", 2)), "?a");
+    EXPECT_EQ(toNarrow(std::string("a\xFF" "b", 3)), "a?b");
+}
+
+// Every two-byte sequence of code page 936 reads as it always did and is
+// written back to the same two bytes: files written before stay byte-exact.
+TEST(CodePage936, EveryDoubleByteSequenceRoundTripsUnchanged) {
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string wide = toWide(pair);
+            if (wide == "?") continue; // not assigned in the code page
+            ASSERT_EQ(toNarrow(wide), pair) << hex(pair);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 21000); // GBK assigns 21886 double-byte codes
 }
 
 TEST(Utf16, RoundTripsAndCountsUnitsAsWordDoes) {

@@ -23,6 +23,7 @@ struct CliRun {
 
 class LibraryCli : public ::testing::Test {
 protected:
+    void SetUp() override { ok("init --quiet " + program); }
     CliRun cli(const std::string& args) {
         const char* bin = std::getenv("BB_BIN");
         std::string folder =
@@ -78,7 +79,15 @@ TEST_F(LibraryCli, BuildCopyMoveDeleteExportImport) {
 
     ok("library move 资料库/投标/项目#2 资料库");
     EXPECT_EQ(library().nodes[0]->child(1)->text(), "项目");
+    // Deleting moves into the recycle bin; deleting there is for good.
     ok("library delete 资料库/项目");
+    EXPECT_EQ(library().nodes[1]->text(), "回收站");
+    EXPECT_EQ(library().nodes[1]->child(0)->text(), "项目");
+    EXPECT_TRUE(contentPresent(ds(), 3));
+    EXPECT_NE(cli("library delete 回收站/项目").status, 0) << "for good only after a Yes";
+    EXPECT_TRUE(contentPresent(ds(), 3));
+    ok("--yes library delete 回收站/项目");
+    EXPECT_EQ(library().nodes[1]->childCount(), 0u);
     rows = contentRows(ds());
     EXPECT_EQ(rows[3].blcontent, 0);
     EXPECT_EQ(rows[4].blcontent, 0);

@@ -3,6 +3,7 @@
 #include "library_fixture.h"
 
 #include "common/text.h"
+#include "store/content.h"
 #include "store/project_package.h"
 #include "store/subtree.h"
 #include "store/tree_file.h"
@@ -363,71 +364,95 @@ TEST_F(PackageTest, PackagesWithoutATreeOrWithAnOldDatabase) {
     }
 }
 
-TEST_F(PackageTest, ASubtreeFileNotStartingWithZeroImportsNothingButFinishes) {
-    TreeNode* book = nullptr;
-    auto members = parse(*readFile(exportSample(book)));
-    members[0].bytes[0] = 1;
-    std::string bytes;
-    for (const auto& m : members) bytes += member(toWide(m.name), m.bytes);
-    writeBytes(dir / "mark.zrpx", bytes);
-    save();
-    const auto before = snapshot();
-    ui.events.clear();
-    EXPECT_EQ(importPackageFile(*store, root, dir / "mark.zrpx"), nullptr);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{messages::kImportDone});
-    EXPECT_EQ(tree.count(), before.nodes);
-    EXPECT_FALSE(folderExists(dir / "~InPutTmp/"));
-}
-
 TEST_F(PackageTest, AFailedImportTakesBackWhatItAdded) {
     TreeNode* book = nullptr;
-    auto members = parse(*readFile(exportSample(book)));
-    // The book's macro file is copied before the content database fails.
-    members[1].bytes = "this is not a database";
-    std::string bytes;
-    for (const auto& m : members) bytes += member(toWide(m.name), m.bytes);
-    writeBytes(dir / "broken.zrpx", bytes);
+    const std::string path = exportSample(book);
     auto* folder = addFolder(root, "目标");
     save();
+    // The first document goes in; the second one's file cannot be written
+    // (a folder stands where it goes), half-way through the import.
+    int last = 0;
+    for (const auto& [id, row] : contentRows(ds)) last = std::max(last, id);
+    std::filesystem::create_directories(documentFile(ds, last + 2));
     const auto before = snapshot();
     ui.events.clear();
-    EXPECT_EQ(importPackageFile(*store, folder, dir / "broken.zrpx"), nullptr);
+    ImportOutcome outcome;
+    EXPECT_EQ(importPackageFile(*store, folder, path, &outcome), nullptr);
+    EXPECT_EQ(outcome, ImportOutcome::Failed);
     ASSERT_EQ(ui.texts().size(), 1u);
     EXPECT_EQ(ui.texts()[0].substr(0, messages::kImportFailed.size()), messages::kImportFailed);
     EXPECT_EQ(folder->childCount(), 0u);
-    EXPECT_TRUE(snapshot() == before);
+    EXPECT_TRUE(snapshot() == before); // rows rolled back, files and macro files removed
     EXPECT_FALSE(folderExists(dir / "~InPutTmp/"));
 }
 
-TEST_F(PackageTest, ADamagedSubtreeFileAddsNothing) {
+// Every member is checked before anything enters the library: a package with
+// one bad member is refused whole and the library stays byte for byte.
+TEST_F(PackageTest, APackageWithAnyBadMemberIsRefusedWhole) {
     TreeNode* book = nullptr;
-    auto members = parse(*readFile(exportSample(book)));
+    const auto members = parse(*readFile(exportSample(book)));
     const std::string subtree = members[0].bytes;
     ByteWriter hugeCount; // the last document claims a billion children
     hugeCount.putBytes(subtree.substr(0, subtree.size() - 4));
     hugeCount.putInt32(1000000000);
-    const std::string variants[] = {
-        hugeCount.bytes(),
-        subtree.substr(0, subtree.size() - 5),                    // cut short
-        subtree.substr(0, 8),                                     // no node record
-        subtree.substr(0, 4),                                     // no document count
+    std::string notZero = subtree;
+    notZero[0] = 1;
+    std::string cutDatabase = members[1].bytes.substr(0, members[1].bytes.size() / 2);
+    struct Case { const char* what; std::size_t member; std::string bytes; };
+    const Case cases[] = {
+        {"a subtree file not starting with 0", 0, notZero},
+        {"a billion children", 0, hugeCount.bytes()},
+        {"a subtree file cut short", 0, subtree.substr(0, subtree.size() - 5)},
+        {"no node record", 0, subtree.substr(0, 8)},
+        {"no document count", 0, subtree.substr(0, 4)},
+        {"bytes after the record", 0, subtree + "xx"},
+        {"a database that is not one", 1, "this is not a database"},
+        {"a database cut in half", 1, cutDatabase},
+        {"a garbage document", 2, "garbage, not a document"},
+        {"a document cut short", 2, corpusDocument().substr(0, corpusDocument().size() / 2)},
     };
     save();
     const auto before = snapshot();
-    for (const std::string& bad : variants) {
-        members[0].bytes = bad;
+    for (const auto& c : cases) {
+        auto bad = members;
+        // Documents and macro files come in any order after the two first members.
+        std::size_t index = c.member;
+        if (c.member == 2)
+            for (std::size_t i = 2; i < bad.size(); ++i)
+                if (bad[i].name.rfind("book", 0) == 0) index = i;
+        bad[index].bytes = c.bytes;
         std::string bytes;
-        for (const auto& m : members) bytes += member(toWide(m.name), m.bytes);
+        for (const auto& m : bad) bytes += member(toWide(m.name), m.bytes);
         writeBytes(dir / "bad.zrpx", bytes);
         ui.events.clear();
         ImportOutcome outcome;
-        EXPECT_EQ(importPackageFile(*store, root, dir / "bad.zrpx", &outcome), nullptr);
-        EXPECT_EQ(outcome, ImportOutcome::Failed);
-        ASSERT_EQ(ui.texts().size(), 1u);
-        EXPECT_EQ(ui.texts()[0].substr(0, messages::kImportFailed.size()), messages::kImportFailed);
-        EXPECT_TRUE(snapshot() == before);
-        EXPECT_FALSE(folderExists(dir / "~InPutTmp/"));
+        EXPECT_EQ(importPackageFile(*store, root, dir / "bad.zrpx", &outcome), nullptr) << c.what;
+        EXPECT_EQ(outcome, ImportOutcome::Refused) << c.what;
+        ASSERT_EQ(ui.texts().size(), 1u) << c.what;
+        EXPECT_EQ(ui.texts()[0].substr(0, messages::kPackageDamaged.size()), messages::kPackageDamaged) << c.what;
+        EXPECT_TRUE(snapshot() == before) << c.what;
+        EXPECT_FALSE(folderExists(dir / "~InPutTmp/")) << c.what;
     }
+}
+
+// An import killed half-way leaves document files that no row names; the
+// next import removes them and never a file a row names.
+TEST_F(PackageTest, TheNextImportRemovesDocumentFilesNoRowNames) {
+    TreeNode* book = nullptr;
+    const std::string path = exportSample(book);
+    const std::string orphan = documentFile(ds, 90), zeroPadded = documentFolder(ds) + "book090.doc";
+    writeBytes(orphan, "left by a killed import");
+    writeBytes(zeroPadded, "not a name the store makes");
+    std::vector<std::string> named;
+    for (const auto& [id, row] : contentRows(ds))
+        if (row.blcontent) named.push_back(documentFile(ds, id));
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(orphanDocumentFiles(ds), std::vector<std::string>{orphan});
+    ASSERT_NE(importPackageFile(*store, root, path), nullptr);
+    EXPECT_FALSE(fileExists(orphan));
+    EXPECT_TRUE(fileExists(zeroPadded));
+    for (const auto& f : named) EXPECT_TRUE(fileExists(f)) << f;
+    EXPECT_TRUE(orphanDocumentFiles(ds).empty());
 }
 
 TEST_F(PackageTest, AnInterruptedImportsScratchIsCleared) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -249,9 +250,52 @@ void Connection::fail(const std::string& what) const {
     throw DatabaseError(path_ + ": " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "not open"));
 }
 
+// ---- Transaction --------------------------------------------------------------
+
+namespace {
+
+// The connection of the open transaction on each file.
+std::map<std::string, std::shared_ptr<Connection>>& transactionConnections() {
+    static std::map<std::string, std::shared_ptr<Connection>> open;
+    return open;
+}
+
+// A fresh connection, or the open transaction's on that file.
+std::shared_ptr<Connection> connectionFor(const std::string& path) {
+    auto& open = transactionConnections();
+    if (auto it = open.find(path); it != open.end()) return it->second;
+    return std::make_shared<Connection>(path);
+}
+
+} // namespace
+
+Transaction::Transaction(const std::string& databasePath) : path_(databasePath) {
+    if (transactionConnections().count(path_)) throw DatabaseError(path_ + ": a transaction is already open");
+    connection_ = std::make_shared<Connection>(path_);
+    if (sqlite3_exec(connection_->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        connection_->fail("cannot begin a transaction");
+    transactionConnections()[path_] = connection_;
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    transactionConnections().erase(path_);
+    if (open_) sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    if (!open_) return;
+    open_ = false;
+    transactionConnections().erase(path_);
+    if (sqlite3_exec(connection_->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        connection_->fail("cannot commit");
+    }
+}
+
 // ---- Table ------------------------------------------------------------------
 
-Table::Table(std::unique_ptr<Connection> connection, std::string table)
+Table::Table(std::shared_ptr<Connection> connection, std::string table)
     : connection_(std::move(connection)), table_(std::move(table)) {
     database_ = connection_->path();
     load();
@@ -371,7 +415,7 @@ void Table::close() {
 std::unique_ptr<Table> openTable(const std::string& databasePath, const std::string& table,
                                  const std::string& /*password: no effect on SQLite*/, std::string* error) {
     try {
-        return std::make_unique<Table>(std::make_unique<Connection>(databasePath), table);
+        return std::make_unique<Table>(connectionFor(databasePath), table);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;
@@ -405,7 +449,7 @@ void Query::setParameter(std::string_view name, Value value) {
 }
 
 Connection& Query::connection() {
-    if (!connection_) connection_ = std::make_unique<Connection>(path_);
+    if (!connection_) connection_ = connectionFor(path_);
     return *connection_;
 }
 

@@ -1,5 +1,5 @@
 // Table and query data sets over SQLite, in place of ADO with the Jet
-// provider. The system's SQL statements are sent as written; the little
+// provider. SQL is sent as the callers write it; the little
 // SQLite does not speak ("SELECT @@IDENTITY") is mapped here.
 //
 // Every table or query object holds its own connection, made when it is first
@@ -120,7 +120,7 @@ private:
 // row, remove() deletes the current one.
 class Table : public RowSet {
 public:
-    Table(std::unique_ptr<Connection> connection, std::string table);
+    Table(std::shared_ptr<Connection> connection, std::string table);
 
     const std::string& name() const { return table_; }
 
@@ -139,7 +139,7 @@ public:
 private:
     enum class State { Browse, Edit, Insert };
     void load();
-    std::unique_ptr<Connection> connection_;
+    std::shared_ptr<Connection> connection_;
     std::string table_;
     std::vector<std::int64_t> rowIds_;
     State state_ = State::Browse;
@@ -181,7 +181,7 @@ private:
     std::string path_;
     std::string sql_;
     std::vector<std::pair<std::string, Value>> params_;
-    std::unique_ptr<Connection> connection_;
+    std::shared_ptr<Connection> connection_;
 };
 
 // Opens a table whole. Never raises: any failure (missing file, not a
@@ -205,6 +205,28 @@ public:
 
 private:
     std::string folder_;
+};
+
+// One transaction over one database file, for work that must land whole or
+// not at all (a package import). While it lives, every query and table this
+// process opens on that file shares its connection, so nothing they write is
+// on disk until commit(), which makes all of it durable at once (one sync in
+// place of one per statement). Destroyed without commit(), or when the process
+// dies first, everything is rolled back. Not nested.
+class Transaction {
+public:
+    // Raises DatabaseError as Connection does, or when the file is busy.
+    explicit Transaction(const std::string& databasePath);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // Raises DatabaseError when the commit fails (everything is then rolled back).
+    void commit();
+
+private:
+    std::string path_;
+    std::shared_ptr<Connection> connection_;
+    bool open_ = false;
 };
 
 // What the first bytes of a file say it is.

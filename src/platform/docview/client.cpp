@@ -136,10 +136,23 @@ struct Client::Impl {
                 break;
             }
         }
-        // The server is gone (or unusable): reap it and fail what waits.
-        ::kill(myPid, SIGKILL);
+        // The server is gone (or unusable): reap it and fail what waits. One
+        // that was asked to stop gets a moment to end by itself.
         int status = 0;
-        while (::waitpid(myPid, &status, 0) < 0 && errno == EINTR) {
+        bool reaped = false;
+        bool polite;
+        {
+            std::lock_guard g(m);
+            polite = stopping;
+        }
+        for (int i = 0; polite && i < 300 && !reaped; ++i) {
+            if (::waitpid(myPid, &status, WNOHANG) == myPid) reaped = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!reaped) {
+            ::kill(myPid, SIGKILL);
+            while (::waitpid(myPid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
         if (WIFSIGNALED(status))
             why = "the document view server crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
@@ -533,7 +546,8 @@ void Client::close(DocId doc) {
 }
 
 Tile Client::paint(DocId doc, int canvasWidth, int canvasHeight, Rect area) {
-    if (canvasWidth <= 0 || canvasHeight <= 0 || canvasWidth > 16384 || canvasHeight > 16384)
+    if (canvasWidth <= 0 || canvasHeight <= 0 || canvasWidth > 16384 || canvasHeight > 16384 ||
+        std::int64_t(canvasWidth) * canvasHeight > (std::int64_t(1) << 26))
         throw DocViewError("a tile of " + std::to_string(canvasWidth) + "x" + std::to_string(canvasHeight) +
                            " pixels");
     FrameWriter w(Kind::Paint, 0, doc);

@@ -74,6 +74,14 @@ const char* formatName(Format f);
 Format formatForPath(const std::string& path);
 
 enum class KeyType { Input = 0, Up = 1 };
+// LibreOfficeKit's key codes (VCL's) for postKey; modifiers are added to them.
+// A letter key is 512 + its index in the alphabet, a digit 256 + the digit.
+namespace keys {
+inline constexpr int Down = 1024, Up = 1025, Left = 1026, Right = 1027, Home = 1028, End = 1029, PageUp = 1030,
+                     PageDown = 1031, Return = 1280, Escape = 1281, Tab = 1282, Backspace = 1283, Space = 1284,
+                     Insert = 1285, Delete = 1286;
+inline constexpr int Shift = 0x1000, Ctrl = 0x2000, Alt = 0x4000;
+} // namespace keys
 enum class MouseType { Down = 0, Up = 1, Move = 2 };
 
 struct ClientOptions {

@@ -1,6 +1,7 @@
 #include "platform/wordproc/document.h"
 
 #include "platform/wordproc/docx_import.h"
+#include "platform/wordproc/sections.h"
 
 #include <algorithm>
 #include <exception>
@@ -96,7 +97,9 @@ void DocumentModel::shiftRemove(const std::vector<Piece>& pieces, const LiveRang
 }
 
 DocumentModel::Edit::Edit(DocumentModel& doc, ChangeEvent what)
-    : doc_(doc), what_(what), exceptions_(std::uncaught_exceptions()) {}
+    : doc_(doc), what_(what), exceptions_(std::uncaught_exceptions()) {
+    ++doc_.openMovingEdits_;
+}
 
 void DocumentModel::Edit::changed(pugi::xml_node node) {
     if (recount_ == Recount::All) recount_ = Recount::From;
@@ -108,11 +111,13 @@ void DocumentModel::Edit::changed(pugi::xml_node node) {
 }
 
 DocumentModel::Edit::~Edit() noexcept(false) {
+    if (movesPositions_) --doc_.openMovingEdits_;
     // An edit that failed half-way may still have changed the XML: the counts,
     // the version and the importer's ids are brought up to date either way.
     if (recount_ == Recount::All) doc_.story_->rebuild();
     else if (recount_ == Recount::From && first_ != Story::npos) doc_.story_->recountFrom(first_);
     ++doc_.version_;
+    if (movesPositions_) ++doc_.structureVersion_;
     if (!keepsIds_) doc_.importerStale_ = true;
     if (std::uncaught_exceptions() > exceptions_) {
         for (auto& [id, fn] : doc_.listeners_) try {
@@ -219,7 +224,8 @@ void DocumentModel::insertPackage(LiveRange& r, Package& source) {
 }
 
 void DocumentModel::insertFile(LiveRange& r, const std::string& path) {
-    Package source = Package::openFile(path, package_.limits());
+    // Only the parts the insertion takes are ever inflated.
+    Package source = Package::openFile(path, package_.limits(), Package::Reading::OnFirstUse);
     insertPackage(r, source);
 }
 
@@ -336,6 +342,14 @@ void DocumentModel::deleteBookmark(const std::string& name) {
     story_->removeMarker(copy.end);
     story_->removeMarker(copy.start);
     storyEdited({0, 0, 0}, false);  // the name is free again for inserted documents
+}
+
+std::vector<pugi::xml_node> DocumentModel::sectionProperties() {
+    // Section breaks come and go only with edits that move positions.
+    if (openMovingEdits_ == 0 && sectionsVersion_ == structureVersion_) return sections_;
+    sections_ = wp::sectionProperties(story_->body());
+    sectionsVersion_ = openMovingEdits_ == 0 ? structureVersion_ : ~0ull;
+    return sections_;
 }
 
 pugi::xml_node DocumentModel::styleById(const std::string& styleId) {

@@ -83,6 +83,10 @@ public:
     void addBookmark(const std::string& name, Pos start, Pos end);
     void deleteBookmark(const std::string& name);
 
+    // The section properties of the body in order (the paragraph-level ones,
+    // then the body's own), read once while nothing is edited.
+    std::vector<pugi::xml_node> sectionProperties();
+
     // Outline level 1–9, 10 for body text, from direct formatting and the style chain.
     int outlineLevel(pugi::xml_node para);
     // The id of the style with this w:styleId or name; "" if none.
@@ -114,7 +118,11 @@ public:
         void changed(pugi::xml_node node);
         // No position of the story moved (settings, styles, other parts,
         // bookmarks): nothing to recount.
-        void keepsPositions() { recount_ = Recount::None; }
+        void keepsPositions() {
+            recount_ = Recount::None;
+            if (movesPositions_) --doc_.openMovingEdits_;
+            movesPositions_ = false;
+        }
         // The Story kept its own counts (the model's edits through Story).
         void countedByStory() { recount_ = Recount::None; }
         // No bookmark, editable-range or drawing id was added, renumbered or
@@ -129,6 +137,7 @@ public:
         Recount recount_ = Recount::All;
         std::size_t first_ = Story::npos;
         bool keepsIds_ = false;
+        bool movesPositions_ = true;
         int exceptions_;
     };
 
@@ -150,6 +159,10 @@ private:
     std::vector<BookmarkInfo> bookmarks_;
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListener_ = 1;
+    std::vector<pugi::xml_node> sections_;
+    std::uint64_t sectionsVersion_ = ~0ull;
+    std::uint64_t structureVersion_ = 0;  // grows with edits that move positions
+    int openMovingEdits_ = 0;  // open edits that may add or remove section breaks
     std::unique_ptr<Importer> importer_;
     bool importerStale_ = false;
 };

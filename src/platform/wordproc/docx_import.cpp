@@ -173,6 +173,27 @@ struct ImportIndex {
     // are checked against the part itself before reuse, so a part removed
     // since is never pointed at.
     std::unordered_multimap<std::size_t, std::string> mediaByHash;
+    // Source styles parts parsed before, by their bytes: the documents of a
+    // bid mostly come from one template, so most carry the same styles part
+    // and it is parsed once. Read only; the newest few are kept.
+    struct ParsedStyles {
+        std::size_t hash;
+        std::string bytes;
+        std::unique_ptr<pugi::xml_document> doc;
+    };
+    std::vector<ParsedStyles> stylesSeen;
+
+    pugi::xml_node sourceStyles(Package& source, const std::string& part) {
+        if (source.isParsed(part)) return source.xml(part).document_element();
+        const std::string& bytes = source.partBytes(part);
+        const std::size_t hash = std::hash<std::string>{}(bytes);
+        for (auto& seen : stylesSeen)
+            if (seen.hash == hash && seen.bytes == bytes) return seen.doc->document_element();
+        if (stylesSeen.size() >= 8) stylesSeen.erase(stylesSeen.begin());
+        std::string copy = bytes;
+        stylesSeen.push_back({hash, std::move(copy), source.releaseXml(part)});
+        return stylesSeen.back().doc->document_element();
+    }
 
     void scan() {
         bookmarkNames.clear();
@@ -476,7 +497,7 @@ private:
         std::string sp = src_.relatedPart(srcMain_, rel::kStyles);
         if (sp.empty() || !src_.hasPart(sp)) return;
         srcStylesPart_ = sp;
-        srcStyles_ = src_.xml(sp).document_element();
+        srcStyles_ = st_.sourceStyles(src_, sp);
         for (auto s : srcStyles_.children("w:style")) srcStyleById_[attr(s, "w:styleId")] = s;
         std::string tp = tgt_.relatedPart(tgtMain_, rel::kStyles);
         if (!tp.empty() && tgt_.hasPart(tp)) {

@@ -157,7 +157,7 @@ protected:
             if (kind == CallKind::Put) {
                 {
                     DocumentModel::Edit edit(m);
-                    edit.changed(m.story().body());  // the section properties may be the body's own
+                    edit.keepsPositions();  // section properties take no positions
                     edit.keepsIds();
                     setRestartNumbering(m, section_, a.back().toBool());
                 }
@@ -205,7 +205,7 @@ protected:
         if (n == "linktoprevious") {
             if (kind == CallKind::Put) {
                 DocumentModel::Edit edit(m);
-                edit.changed(m.story().body());  // references in the sections' properties
+                edit.keepsPositions();  // references in the sections' properties take no positions
                 setLinkedToPrevious(m, section_, kind_, a.back().toBool());
             } else {
                 r = linkedToPrevious(m, section_, kind_);
@@ -280,7 +280,7 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        std::size_t count = sectionProperties(doc_->model().story().body()).size();
+        std::size_t count = doc_->model().sectionProperties().size();
         if (n == "count") { expectArgs(a, 0, 0, "Count"); r = std::int32_t(count); return true; }
         if (n == "item") { r = ObjectPtr(std::make_shared<SectionObject>(doc_, indexArg(a, count, "Item"))); return true; }
         if (n == "first") { r = ObjectPtr(std::make_shared<SectionObject>(doc_, 0)); return true; }

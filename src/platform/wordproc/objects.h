@@ -80,8 +80,10 @@ public:
     const std::shared_ptr<LiveRange>& selection() const { return selection_; }
     ObjectPtr range(Pos start, Pos end);
 
-    // Saves as Word does: format 0 a .docx package whatever the extension,
-    // 11 the single-file XML form. The document then carries the new name.
+    // Saves as Word does: 0, 12, 16 a package as a document whatever the
+    // extension (13 macro-enabled), 1, 14, 15 as a template, 11 Word 2003 XML,
+    // 19–22 the Flat OPC single-file package. The document then carries the
+    // new name and the content type of the form it was saved in.
     void saveAs(const std::string& path, int format);
     // What the document's headless window remembers (zoom, bars, XML options).
     const std::shared_ptr<WindowState>& windowState();

@@ -1,5 +1,7 @@
 #include "platform/wordproc/package.h"
 
+#include "platform/wordproc/legacy_word.h"
+
 #include "common/file_util.h"
 #include "common/text.h"
 
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <variant>
 #include <set>
 #include <unordered_map>
 
@@ -91,18 +95,25 @@ unsigned xmlNestingDepth(std::string_view s, unsigned limit) {
                 }
             }
         } else {
-            char quote = 0;
+            // A start tag: its end is the first '>' outside quoted values.
+            // memchr-based jumps; most of a part's bytes are inside tags.
             bool selfClosing = false;
+            const char* base = s.data();
             while (i < n) {
-                char d = s[i++];
-                if (quote) {
-                    if (d == quote) quote = 0;
-                } else if (d == '"' || d == '\'') {
-                    quote = d;
-                } else if (d == '>') {
-                    selfClosing = i >= 2 && s[i - 2] == '/';
+                const void* gtp = std::memchr(base + i, '>', n - i);
+                const std::size_t gt = gtp ? static_cast<std::size_t>(static_cast<const char*>(gtp) - base) : n;
+                const void* dq = std::memchr(base + i, '"', gt - i);
+                const void* sq = std::memchr(base + i, '\'', gt - i);
+                const char* q = !dq ? static_cast<const char*>(sq)
+                                : !sq ? static_cast<const char*>(dq)
+                                      : std::min(static_cast<const char*>(dq), static_cast<const char*>(sq));
+                if (!q) {
+                    if (gt < n) selfClosing = gt >= 1 && s[gt - 1] == '/';
+                    i = gt < n ? gt + 1 : n;
                     break;
                 }
+                const void* close = std::memchr(q + 1, *q, static_cast<std::size_t>(base + n - (q + 1)));
+                i = close ? static_cast<std::size_t>(static_cast<const char*>(close) - base) + 1 : n;
             }
             if (!selfClosing) {
                 ++depth;
@@ -196,12 +207,63 @@ struct ZipCloser {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The zip bytes of a package opened with Reading::OnFirstUse, kept open
+// until its last pending part is read.
+struct Archive {
+    std::string bytes;
+    zip_t* za = nullptr;
+    ~Archive() {
+        if (za) zip_discard(za);
+    }
+};
+
+// Inflates one entry, checking it against the size its zip entry declares.
+std::string readEntry(zip_t* za, zip_uint64_t index, std::uint64_t size, const std::string& ename,
+                      const std::function<void(const std::string&)>& fail) {
+    zip_file_t* zf = zip_fopen_index(za, index, 0);
+    if (!zf) fail("the part " + ename + " cannot be read (" + zip_strerror(za) + ")");
+    std::string data;
+    data.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    bool bad = false;
+    while (got < data.size()) {
+        zip_int64_t r = zip_fread(zf, data.data() + got, data.size() - got);
+        if (r < 0) { bad = true; break; }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    std::string why = bad ? zip_file_strerror(zf) : "";
+    zip_fclose(zf);
+    if (bad) fail("the part " + ename + " is damaged (" + why + ")");
+    if (got != size) fail("the part " + ename + " does not have the size its zip entry declares");
+    data.resize(got);
+    return data;
+}
+
+} // namespace
+
 struct Package::Impl {
     struct Part {
         std::string name;                            // as spelt in the package
         mutable std::string bytes;                   // as read; refreshed from doc when parsed
         std::unique_ptr<pugi::xml_document> doc;     // parsed on first use
+        // Not inflated yet (Reading::OnFirstUse): the entry of `archive`.
+        mutable bool pending = false;
+        zip_uint64_t index = 0;
+        std::uint64_t size = 0;
     };
+    std::shared_ptr<Archive> archive;
+
+    // The part's bytes, inflated now if it was left for its first use.
+    const std::string& bytesOf(const Part& p) const {
+        if (p.pending) {
+            p.bytes = readEntry(archive->za, p.index, p.size, p.name, [this](const std::string& why) { fail(why); });
+            p.pending = false;
+        }
+        return p.bytes;
+    }
     struct RelSet {
         std::vector<Relationship> rels;
         std::string originalBytes;  // written back while nothing changed
@@ -365,7 +427,8 @@ struct Package::Impl {
             fail(part + " nests XML elements deeper than " + std::to_string(limits.maxXmlDepth) + " levels");
     }
 
-    void addEntry(const std::string& entryName, std::string bytes) {
+    void addEntry(const std::string& entryName, std::string bytes, zip_uint64_t pendingIndex = 0,
+                  std::uint64_t pendingSize = 0, bool pending = false) {
         if (entryName == kContentTypesName) {
             parseContentTypes(bytes);
             addOrder(entryName);
@@ -387,6 +450,9 @@ struct Package::Impl {
         Part p;
         p.name = entryName;
         p.bytes = std::move(bytes);
+        p.pending = pending;
+        p.index = pendingIndex;
+        p.size = pendingSize;
         parts.emplace(key, std::move(p));
         addOrder(entryName);
     }
@@ -429,7 +495,7 @@ struct Package::Impl {
             }
             const Part* p = findPart(entry);
             if (!p) continue;
-            emit(p->name, p->doc ? serialise(*p->doc) : p->bytes);
+            emit(p->name, p->doc ? serialise(*p->doc) : bytesOf(*p));
         }
         // Relationship sets created for parts that had none.
         for (auto& [key, set] : relsets) {
@@ -470,27 +536,58 @@ std::string Package::relationshipsPartOf(std::string_view sourcePart) {
     return std::string(sourcePart.substr(0, slash)) + "/_rels/" + std::string(sourcePart.substr(slash + 1)) + ".rels";
 }
 
-Package Package::openFile(const std::string& path, const PackageLimits& limits) {
+Package Package::openFile(const std::string& path, const PackageLimits& limits, Reading reading) {
     // Read no more than a package may hold; the zip itself is smaller than its content.
     auto bytes = readFile(path, limits.maxTotalBytes + 1);
     if (!bytes) {
         if (!fileExists(path)) throw PackageError(path + ": the file does not exist");
         throw PackageError(path + ": the file cannot be read or is too large");
     }
+    if (reading == Reading::OnFirstUse) return openArchive(std::move(*bytes), path, limits, reading);
     return openBytes(*bytes, path, limits);
 }
 
 Package Package::openBytes(std::string_view bytes, const std::string& nameForMessages, const PackageLimits& limits) {
+    return openArchive(bytes, nameForMessages, limits, Reading::Whole);
+}
+
+Package Package::openArchive(std::variant<std::string_view, std::string> given, const std::string& nameForMessages,
+                             const PackageLimits& limits, Reading reading) {
+    // A package read on first use keeps its zip bytes (and the open archive)
+    // until every part it left was read.
+    std::shared_ptr<Archive> archive;
+    std::string_view bytes;
+    if (reading == Reading::OnFirstUse) {
+        archive = std::make_shared<Archive>();
+        archive->bytes = std::holds_alternative<std::string>(given) ? std::move(std::get<std::string>(given))
+                                                                      : std::string(std::get<std::string_view>(given));
+        bytes = archive->bytes;
+    } else {
+        bytes = std::holds_alternative<std::string>(given) ? std::string_view(std::get<std::string>(given))
+                                                            : std::get<std::string_view>(given);
+    }
     Package pkg;
     Impl& im = *pkg.impl_;
     im.limits = limits;
     im.name = nameForMessages;
 
-    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xD0 &&
-        static_cast<unsigned char>(bytes[1]) == 0xCF && static_cast<unsigned char>(bytes[2]) == 0x11 &&
-        static_cast<unsigned char>(bytes[3]) == 0xE0)
-        im.fail("is a binary Word 97-2003 document (.doc), not a WordprocessingML package; "
-                "save it as .docx in a word processor first");
+    if (isCompoundFile(bytes)) {
+        // A Word 97-2003 file: converted when the program can (the document
+        // view server), else refused.
+        const LegacyWordConverter& convert = legacyWordConverter();
+        if (!convert)
+            im.fail("is a binary Word 97-2003 document (.doc), not a WordprocessingML package; "
+                    "save it as .docx in a word processor first");
+        std::string converted;
+        try {
+            converted = convert(bytes, nameForMessages);
+        } catch (const std::exception& e) {
+            im.fail(std::string("is a Word 97-2003 document (.doc) that could not be converted: ") + e.what());
+        }
+        if (converted.size() < 4 || converted[0] != 'P' || converted[1] != 'K')
+            im.fail("is a Word 97-2003 document (.doc) whose conversion gave no .docx package");
+        return openBytes(converted, nameForMessages, limits);
+    }
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
         // The single-file XML form, possibly after a byte order mark or white space.
         std::string_view head = bytes.substr(0, 4096);
@@ -551,27 +648,19 @@ Package Package::openBytes(std::string_view bytes, const std::string& nameForMes
         const zip_stat_t& st = stats[static_cast<std::size_t>(i)];
         std::string ename = st.name;
         if (ename.empty() || ename.back() == '/') continue;  // folder entries
-        zip_file_t* zf = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0);
-        if (!zf) im.fail("the part " + ename + " cannot be read (" + zip_strerror(za.get()) + ")");
-        std::string data;
-        data.resize(static_cast<std::size_t>(st.size) + 1);
-        std::size_t got = 0;
-        bool bad = false;
-        while (got < data.size()) {
-            zip_int64_t r = zip_fread(zf, data.data() + got, data.size() - got);
-            if (r < 0) { bad = true; break; }
-            if (r == 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        std::string why = bad ? zip_file_strerror(zf) : "";
-        zip_fclose(zf);
-        if (bad) im.fail("the part " + ename + " is damaged (" + why + ")");
-        if (got != st.size) im.fail("the part " + ename + " does not have the size its zip entry declares");
-        data.resize(got);
         if (ename == kContentTypesName) sawContentTypes = true;
-        im.addEntry(ename, std::move(data));
+        const auto index = static_cast<zip_uint64_t>(i);
+        if (archive && ename != kContentTypesName && !isRelationshipsPart(ename)) {
+            im.addEntry(ename, {}, index, st.size, true);
+            continue;
+        }
+        im.addEntry(ename, readEntry(za.get(), index, st.size, ename, [&](const std::string& why) { im.fail(why); }));
     }
     im.checkStructure(sawContentTypes);
+    if (archive) {
+        archive->za = za.release();
+        im.archive = std::move(archive);
+    }
     return pkg;
 }
 
@@ -660,8 +749,10 @@ std::string Package::saveBytes() const {
         zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 315532800 + 86400, 0);
         std::string ext = extensionOf(entry);
         bool precompressed = ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "zip";
+        // Level 1: XML deflates to within a few per cent of the default level
+        // in a third of the time, and a generated book is written once.
         zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), precompressed ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 precompressed ? 0 : 6);
+                                 precompressed ? 0 : 1);
     }
     if (zip_close(za) != 0) abandon(zip_strerror(za));
     std::string result;
@@ -760,7 +851,7 @@ const std::string& Package::partBytes(std::string_view name) const {
     const Impl::Part* p = impl_->findPart(name);
     if (!p) impl_->fail("has no part " + std::string(name));
     if (p->doc) p->bytes = serialise(*p->doc);
-    return p->bytes;
+    return impl_->bytesOf(*p);
 }
 
 void Package::setPartBytes(const std::string& name, std::string bytes, const std::string& contentType) {
@@ -775,6 +866,7 @@ void Package::setPartBytes(const std::string& name, std::string bytes, const std
         impl_->addOrder(pn);
     }
     p->bytes = std::move(bytes);
+    p->pending = false;
     p->doc.reset();
     if (!contentType.empty()) {
         if (impl_->defaultType(extensionOf(pn)) == contentType) impl_->removeOverride(pn);
@@ -798,7 +890,7 @@ pugi::xml_document& Package::xml(std::string_view name) {
     Impl::Part* p = impl_->findPart(name);
     if (!p) impl_->fail("has no part " + std::string(name));
     if (!p->doc) {
-        impl_->checkDepth(p->bytes, p->name);
+        impl_->checkDepth(impl_->bytesOf(*p), p->name);
         auto doc = std::make_unique<pugi::xml_document>();
         auto res = doc->load_buffer(p->bytes.data(), p->bytes.size(), kParseFlags);
         if (!res)
@@ -813,6 +905,12 @@ pugi::xml_document& Package::xml(std::string_view name) {
         p->doc = std::move(doc);
     }
     return *p->doc;
+}
+
+std::unique_ptr<pugi::xml_document> Package::releaseXml(std::string_view name) {
+    xml(name);
+    Impl::Part* p = impl_->findPart(name);
+    return std::move(p->doc);
 }
 
 pugi::xml_document& Package::createXmlPart(const std::string& name, std::string_view xmlBytes,

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -43,8 +44,15 @@ struct Relationship {
 
 class Package {
 public:
+    // When the parts are inflated. OnFirstUse reads [Content_Types].xml and the
+    // relationships at once and every other part when it is first asked for
+    // (a document inserted into another never needs its theme, settings,
+    // fonts or properties); a damaged part then raises at that use.
+    enum class Reading { Whole, OnFirstUse };
+
     // Raise PackageError naming `nameForMessages` (or the path).
-    static Package openFile(const std::string& path, const PackageLimits& limits = {});
+    static Package openFile(const std::string& path, const PackageLimits& limits = {},
+                            Reading reading = Reading::Whole);
     static Package openBytes(std::string_view bytes, const std::string& nameForMessages,
                              const PackageLimits& limits = {});
     // The single-file XML form (openBytes recognises it by itself).
@@ -73,6 +81,10 @@ public:
     // back). Raises PackageError for a part that is not well-formed XML or
     // nests deeper than the limit.
     pugi::xml_document& xml(std::string_view name);
+    // Hands the parsed document of a part over to the caller (parsing it
+    // first); the package keeps the bytes it was read from, so changes made
+    // through the document handed over do not reach the package.
+    std::unique_ptr<pugi::xml_document> releaseXml(std::string_view name);
     // Creates an XML part with the given root bytes.
     pugi::xml_document& createXmlPart(const std::string& name, std::string_view xmlBytes,
                                       const std::string& contentType);
@@ -110,8 +122,9 @@ public:
 
     const PackageLimits& limits() const;
 
-    // The single-file XML form of the package (pkg:package, as Word writes
-    // for its "XML document" format): every part inline, XML parts as
+    // The single-file XML form of the package (Flat OPC, pkg:package, as Word
+    // writes for SaveAs format 19; format 11 is Word 2003 XML, wordml2003.h):
+    // every part inline, XML parts as
     // elements, the others in base64. openBytes reads this form back.
     std::string saveFlatXml() const;
     // Writes saveFlatXml() atomically; raises PackageError naming the file.
@@ -131,6 +144,8 @@ public:
     static std::string relationshipsPartOf(std::string_view sourcePart);
 
 private:
+    static Package openArchive(std::variant<std::string_view, std::string> bytes, const std::string& nameForMessages,
+                               const PackageLimits& limits, Reading reading);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

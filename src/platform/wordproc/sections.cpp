@@ -108,7 +108,7 @@ std::string newPart(DocumentModel& doc, pugi::xml_node sect, HeaderFooterKind ki
 
 // Drops a header or footer part nothing refers to any more.
 void dropIfUnused(DocumentModel& doc, const std::string& relId) {
-    for (auto sect : sectionProperties(bodyOf(doc)))
+    for (auto sect : doc.sectionProperties())
         for (auto c : sect.children())
             if (std::string_view(c.attribute("r:id").value()) == relId) return;
     Package& pkg = doc.package();
@@ -273,13 +273,13 @@ void insertSectionBreak(DocumentModel& doc, LiveRange& r) {
 }
 
 bool linkedToPrevious(DocumentModel& doc, std::size_t index, HeaderFooterKind kind) {
-    auto sects = sectionProperties(bodyOf(doc));
+    auto sects = doc.sectionProperties();
     if (index == 0 || index >= sects.size()) return false;
     return !defaultRef(sects[index], kind);
 }
 
 std::string shownPart(DocumentModel& doc, std::size_t index, HeaderFooterKind kind, bool create) {
-    auto sects = sectionProperties(bodyOf(doc));
+    auto sects = doc.sectionProperties();
     if (sects.empty()) return "";
     index = std::min(index, sects.size() - 1);
     for (std::size_t i = index + 1; i-- > 0;) {
@@ -295,7 +295,7 @@ std::string shownPart(DocumentModel& doc, std::size_t index, HeaderFooterKind ki
 }
 
 void setLinkedToPrevious(DocumentModel& doc, std::size_t index, HeaderFooterKind kind, bool linked) {
-    auto sects = sectionProperties(bodyOf(doc));
+    auto sects = doc.sectionProperties();
     if (index == 0 || index >= sects.size()) return;
     pugi::xml_node ref = defaultRef(sects[index], kind);
     if (linked) {
@@ -374,13 +374,13 @@ void addPageNumber(DocumentModel& doc, const std::string& part, int alignment, c
 }
 
 bool restartsNumbering(DocumentModel& doc, std::size_t index) {
-    auto sects = sectionProperties(bodyOf(doc));
+    auto sects = doc.sectionProperties();
     if (index >= sects.size()) return false;
     return static_cast<bool>(sects[index].child("w:pgNumType").attribute("w:start"));
 }
 
 void setRestartNumbering(DocumentModel& doc, std::size_t index, bool restart) {
-    auto sects = sectionProperties(bodyOf(doc));
+    auto sects = doc.sectionProperties();
     if (index >= sects.size()) return;
     pugi::xml_node pn = sectChild(sects[index], "w:pgNumType", restart);
     if (!pn) return;

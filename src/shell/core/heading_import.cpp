@@ -26,6 +26,14 @@ TQmVariant docOf(container::DocumentContainer& c) {
     }
 }
 
+// Refuses a file the engine cannot take, naming it and its problem.
+bool importable(const std::string& file) {
+    const std::string problem = documentFileProblem(file);
+    if (problem.empty()) return true;
+    ui().message(kImportNotADocument + "\n" + file + " " + problem, kCaptionWarning, MessageIcon::Warning);
+    return false;
+}
+
 std::optional<std::string> askFile() {
     FileDialog d;
     d.filter = kImportFilter;
@@ -103,6 +111,7 @@ bool ImportByHeadings(TOutline& outline, TreeNode* selected, const std::string& 
         ui().message(kImportFileMissing, kCaptionInfo, MessageIcon::Warning);
         return false;
     }
+    if (!importable(file)) return false;
     word::TOleWordCommand cmd;
     if (cmd.OpenDocumentFile(file, olewordold) == -1) return false;
     if (cmd.OpenDocumentFile(style.CurrentTemplatePath(), oleword) == -1) return false;
@@ -141,6 +150,7 @@ TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::
         ui().message(kInsertFileMissing, kCaptionWarning, MessageIcon::Warning);
         return nullptr;
     }
+    if (!importable(file)) return nullptr;
     word::TMakeState& state = outline.makeState();
     const auto previous = state.state;
     state.state = word::kMakeGenerating;  // keeps the selection handling from reloading the container
@@ -168,6 +178,14 @@ TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::
             // Stored at once: there is no editing session here to store it later.
             storeDocument(outline.library(), oleword, node->document()->contentId);
             received = node;
+        } else if (node) {
+            // The file did not go in: the new document leaves no trace.
+            const int id = node->document() ? node->document()->contentId : -1;
+            outline.tree().remove(node);
+            if (id >= 0) {
+                releaseContent(outline.library().dataSource(), id);
+                removeFile(documentFile(outline.library().dataSource(), id));
+            }
         }
     }
     state.state = previous;

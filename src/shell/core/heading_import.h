@@ -16,6 +16,9 @@ inline const std::string kImportDone = "文档导入完成！";
 inline const std::string kImportFileMissing = "该文件不存在！";   // "提示"
 inline const std::string kInsertFileMissing = "文件不存在！";     // "警告"
 inline const std::string kImportFilter = "doc;docx|*.doc;*.docx";
+// Our own: a file that is no Word document, refused before anything changes
+// ("警告", warning icon, followed by the file and its problem).
+inline const std::string kImportNotADocument = "该文件不是Word文档，没有导入任何内容！";
 
 // "按标题导入" of `file` under the working copy of the book (`selected` must
 // be that node). Text before the first heading becomes a document under the

@@ -7,6 +7,7 @@
 #include "store/subtree.h"
 #include "common/ui_port.h"
 #include "store/document_content.h"
+#include "store/node_path.h"
 #include "store/word_document_dbc.h"
 #include "word/book_style.h"
 #include "word/ole_word_command.h"
@@ -252,7 +253,20 @@ TUserLibrary::~TUserLibrary() = default;
 
 TreeNode* TUserLibrary::node(const std::string& path, int kind) {
     TreeNode* n = findNodePath(tree_, path);
-    if (!n) throw std::runtime_error("no node " + path + " in the user library");
+    if (!n) {
+        // Name the first caption that is missing, so a typing error is found at once.
+        std::string reached;
+        for (const auto& part : store::splitNodePath(path)) {
+            std::string piece = store::escapeCaption(part.caption);
+            if (part.index > 1) piece += "#" + std::to_string(part.index);
+            const std::string next = reached.empty() ? piece : reached + "/" + piece;
+            if (!findNodePath(tree_, next))
+                throw std::runtime_error("no node " + path + " in the user library" +
+                                         (reached.empty() ? "" : " (" + reached + " has no \"" + piece + "\")"));
+            reached = next;
+        }
+        throw std::runtime_error("no node " + path + " in the user library");
+    }
     if (kind != kKindNone && nodeKind(n) != kind) {
         static const char* names[] = {"a document", "a title", "a book", "a folder", "a recycle bin", "a library root",
                                       "an edit root"};
@@ -261,38 +275,8 @@ TreeNode* TUserLibrary::node(const std::string& path, int kind) {
     return n;
 }
 
-TreeNode* findNodePath(NodeTree& tree, const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        auto slash = path.find('/', from);
-        std::string part = path.substr(from, slash == std::string::npos ? slash : slash - from);
-        if (!part.empty()) parts.push_back(part);
-        if (slash == std::string::npos) break;
-        from = slash + 1;
-    }
-    if (parts.empty()) return nullptr;
-    auto descend = [&](TreeNode* node, std::size_t first) -> TreeNode* {
-        for (std::size_t i = first; node && i < parts.size(); ++i) {
-            TreeNode* found = nullptr;
-            for (std::size_t c = 0; c < node->childCount() && !found; ++c)
-                if (node->child(c)->text() == parts[i]) found = node->child(c);
-            node = found;
-        }
-        return node;
-    };
-    for (std::size_t i = 0; i < tree.topLevelCount(); ++i)
-        if (tree.topLevel(i)->text() == parts[0])
-            if (TreeNode* n = descend(tree.topLevel(i), 1)) return n;
-    for (std::size_t i = 0; i < tree.topLevelCount(); ++i)
-        if (TreeNode* n = descend(tree.topLevel(i), 0)) return n;
-    return nullptr;
-}
+TreeNode* findNodePath(NodeTree& tree, const std::string& path) { return store::findNodePath(tree, path); }
 
-std::string nodePath(const TreeNode* node) {
-    std::string path;
-    for (; node; node = node->parent()) path = node->text() + (path.empty() ? "" : "/" + path);
-    return path;
-}
+std::string nodePath(const TreeNode* node) { return store::nodePath(node); }
 
 } // namespace bb::shell

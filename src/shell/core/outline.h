@@ -129,11 +129,11 @@ private:
     std::unique_ptr<store::TWordDocumentDbc> store_;
 };
 
-// Finds a node of a tree by its captions from the top, separated by "/"
-// ("资料库/2026年投标项目/某工程"); a path without the top-level caption is
-// looked up below every top-level node. None when no node matches.
+// Finds a node of a tree by its path (store/node_path.h: captions joined by
+// "/", "#k" for the k-th of equal siblings, the top caption optional). None
+// when no node matches; store::NodePathError for a malformed path.
 TreeNode* findNodePath(NodeTree& tree, const std::string& path);
-// The captions of a node's path, joined by "/".
+// The path of a node that findNodePath finds again.
 std::string nodePath(const TreeNode* node);
 
 } // namespace bb::shell

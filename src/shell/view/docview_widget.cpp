@@ -136,6 +136,8 @@ void DocViewWidget::showDocument(const std::string& docx, bool readOnly, bool gu
         docview::DocumentInfo info = client_.info(doc_);
         docWidth_ = info.width;
         docHeight_ = info.height;
+        const std::vector<docview::Rect> pages = client_.pageRectangles(doc_);
+        firstPage_ = pages.empty() ? docview::Rect{} : pages.front();
         setLost(false);
         installGuard();
     } catch (const docview::ServerLost& e) {
@@ -315,9 +317,9 @@ int DocViewWidget::zoomPercent() const {
     double byWidth = (viewport()->width() - 2 * kMargin) / pageWidthPx;
     double zoom = byWidth;
     if (zoomMode_ == Zoom::FitPage) {
-        // The first page's height: the document's height over its pages is
-        // not known here, so A4/Letter proportions of the width stand in.
-        const double pageHeightPx = pageWidthPx * 1.4142;
+        // The whole first page (A4 proportions of the width when the server did not say).
+        const double pageHeightPx = firstPage_.height > 0 ? (firstPage_.height + 2 * (firstPage_.y > 0 ? firstPage_.y : 0)) / kTwipsPerInch * dpi
+                                                          : pageWidthPx * 1.4142;
         zoom = std::min(byWidth, (viewport()->height() - 2 * kMargin) / pageHeightPx);
     }
     return std::clamp(int(std::lround(zoom * 100)), 10, 500);

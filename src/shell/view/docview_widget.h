@@ -107,6 +107,7 @@ private:
     bool guarded_ = false;
     std::string shownBytes_;
     int docWidth_ = 0, docHeight_ = 0;  // twips
+    docview::Rect firstPage_;           // twips, for fitting a page
     Zoom zoomMode_ = Zoom::FitWidth;
     int percent_ = 100;
     QHash<quint64, QImage> tiles_;  // key: column << 32 | row, at the current zoom

@@ -9,31 +9,32 @@
 namespace bb::ado {
 namespace {
 
-// The statements of the content store, spliced as the system splices them.
-std::string st1(const std::string& t) { return "Select Id from " + t + " WHERE blContent=0"; }
-std::string st2(const std::string& t, int n) {
+// The SQL of the content store, with ids spliced into the text as the
+// content code sends it.
+std::string selectFreeRows(const std::string& t) { return "Select Id from " + t + " WHERE blContent=0"; }
+std::string writeContent(const std::string& t, int n) {
     return "UPDATE " + t + " SET Content=:content,blContent=1 WHERE Id=" + std::to_string(n);
 }
-std::string st3(const std::string& t) { return "INSERT INTO " + t + "([Blcontent],[Content]) VALUES(:blcontent,:content)"; }
-const char* st4 = "SELECT @@IDENTITY AS Id";
-std::string st5(const std::string& t, int n) { return "Select * from " + t + " WHERE Id=" + std::to_string(n); }
-std::string st6(const std::string& t, int n) {
+std::string insertRowSql(const std::string& t) { return "INSERT INTO " + t + "([Blcontent],[Content]) VALUES(:blcontent,:content)"; }
+const char* kSelectIdentity = "SELECT @@IDENTITY AS Id";
+std::string selectRow(const std::string& t, int n) { return "Select * from " + t + " WHERE Id=" + std::to_string(n); }
+std::string selectPresent(const std::string& t, int n) {
     return "Select ID from " + t + " WHERE blContent=1 AND Id=" + std::to_string(n);
 }
-std::string st7(const std::string& t, int n) { return "UPDATE " + t + " SET blContent=0 WHERE Id=" + std::to_string(n); }
+std::string freeRow(const std::string& t, int n) { return "UPDATE " + t + " SET blContent=0 WHERE Id=" + std::to_string(n); }
 
-// Statement 3 then 4 on one query object, as allocation runs them.
+// Insert and "SELECT @@IDENTITY" on one query object, as allocating a row runs them.
 int insertRow(const std::string& db, const std::optional<std::string>& content) {
-    auto q = newQuery(db, st3("book"), "");
+    auto q = newQuery(db, insertRowSql("book"), "");
     q->setInteger(":blcontent", 1);
     if (content) q->setBlob(":content", *content);
     q->execSql();
-    q->setSql(st4);
+    q->setSql(kSelectIdentity);
     q->open();
     return static_cast<int>(q->field("Id").toInt());
 }
 
-TEST(Ado, TheSevenStatementsAgainstAContentDatabase) {
+TEST(Ado, ContentRowsAreAllocatedWrittenFreedAndReused) {
     test::TempDir dir;
     const std::string db = dir / "book.mdb";
     createContentDatabase(db);
@@ -43,56 +44,56 @@ TEST(Ado, TheSevenStatementsAgainstAContentDatabase) {
     EXPECT_EQ(insertRow(db, std::string("\x00\x01zip", 5)), 2);
     for (int i = 3; i <= 6; ++i) EXPECT_EQ(insertRow(db, "doc" + std::to_string(i)), i);
 
-    auto read = newQuery(db, st5("book", 1), "");
+    auto read = newQuery(db, selectRow("book", 1), "");
     read->open();
     ASSERT_FALSE(read->isEmpty());
     EXPECT_TRUE(read->field("Content").isNull());
     EXPECT_EQ(read->field("blcontent").toInt(), 1) << "column names match without regard to case";
-    read->setSql(st5("book", 2));
+    read->setSql(selectRow("book", 2));
     read->open();
     EXPECT_EQ(read->field("content").toBytes(), std::string("\x00\x01zip", 5));
 
-    // Statement 2 writes content, or NULL when nothing is bound.
-    auto upd = newQuery(db, st2("book", 1), "");
+    // Writing content stores the bytes, or NULL when nothing is bound.
+    auto upd = newQuery(db, writeContent("book", 1), "");
     upd->setBlob(":content", "written");
     EXPECT_EQ(upd->execSql(), 1);
-    auto upd2 = newQuery(db, st2("book", 2), "");
+    auto upd2 = newQuery(db, writeContent("book", 2), "");
     upd2->execSql();
-    read->setSql(st5("book", 1));
+    read->setSql(selectRow("book", 1));
     read->open();
     EXPECT_EQ(read->field("Content").toBytes(), "written");
-    read->setSql(st5("book", 2));
+    read->setSql(selectRow("book", 2));
     read->open();
     EXPECT_TRUE(read->field("Content").isNull());
 
-    // Free rows 3 and 5: statement 6 no longer sees them, statement 1 hands one out.
-    newQuery(db, st7("book", 3), "")->execSql();
-    newQuery(db, st7("book", 5), "")->execSql();
-    auto present = newQuery(db, st6("book", 3), "");
+    // Free rows 3 and 5: the presence check no longer sees them, the free-row query hands one out.
+    newQuery(db, freeRow("book", 3), "")->execSql();
+    newQuery(db, freeRow("book", 5), "")->execSql();
+    auto present = newQuery(db, selectPresent("book", 3), "");
     present->open();
     EXPECT_TRUE(present->isEmpty());
-    present->setSql(st6("book", 4));
+    present->setSql(selectPresent("book", 4));
     present->open();
     ASSERT_FALSE(present->isEmpty());
     EXPECT_EQ(present->field("Id").toInt(), 4) << "\"ID\" read as \"Id\"";
-    auto free = newQuery(db, st1("book"), "");
+    auto free = newQuery(db, selectFreeRows("book"), "");
     free->open();
     ASSERT_EQ(free->recordCount(), 2u);
     int reused = static_cast<int>(free->field("Id").toInt());
     EXPECT_TRUE(reused == 3 || reused == 5);
-    auto take = newQuery(db, st2("book", reused), "");
+    auto take = newQuery(db, writeContent("book", reused), "");
     take->setBlob(":content", "again");
     take->execSql();
     free->open();
     ASSERT_EQ(free->recordCount(), 1u);
     EXPECT_EQ(free->field("Id").toInt(), reused == 3 ? 5 : 3);
-    read->setSql(st5("book", reused));
+    read->setSql(selectRow("book", reused));
     read->open();
     EXPECT_EQ(read->field("Blcontent").toInt(), 1);
     EXPECT_EQ(read->field("Content").toBytes(), "again");
 
     // A negative id is spliced with its sign and finds nothing.
-    read->setSql(st5("book", -1));
+    read->setSql(selectRow("book", -1));
     read->open();
     EXPECT_TRUE(read->isEmpty());
     EXPECT_TRUE(read->eof());
@@ -103,15 +104,15 @@ TEST(Ado, IdentityIsReadOnTheConnectionThatInserted) {
     test::TempDir dir;
     const std::string db = dir / "book.mdb";
     createContentDatabase(db);
-    auto a = newQuery(db, st3("book"), "");
-    auto b = newQuery(db, st3("book"), "");
+    auto a = newQuery(db, insertRowSql("book"), "");
+    auto b = newQuery(db, insertRowSql("book"), "");
     a->setInteger(":blcontent", 1);
     b->setInteger(":blcontent", 1);
     a->execSql(); // id 1
     b->execSql(); // id 2, after a's insert
-    auto fresh = newQuery(db, st4, "");
-    a->setSql(st4);
-    b->setSql(st4);
+    auto fresh = newQuery(db, kSelectIdentity, "");
+    a->setSql(kSelectIdentity);
+    b->setSql(kSelectIdentity);
     a->open();
     b->open();
     fresh->open();
@@ -181,7 +182,7 @@ TEST(Ado, OpenTableNeverRaisesAndQueriesRaiseNamingTheFile) {
     EXPECT_NE(error.find("missing.mdb"), std::string::npos);
     EXPECT_FALSE(fileExists(dir / "missing.mdb")) << "opening never creates a database";
 
-    auto q = newQuery(dir / "missing.mdb", st1("book"), "");
+    auto q = newQuery(dir / "missing.mdb", selectFreeRows("book"), "");
     ASSERT_TRUE(q) << "creating the query object does not touch the file";
     EXPECT_THROW(q->open(), DatabaseError);
     auto bad = newQuery(db, "Select Id from nosuch WHERE blContent=0", "");
@@ -210,7 +211,7 @@ TEST(Ado, FilesThatAreNotOurDatabasesAreRefusedAndLeftUntouched) {
         EXPECT_FALSE(openTable(path, "book", "", &error)) << c.name;
         EXPECT_NE(error.find(c.name), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        auto q = newQuery(path, st3("book"), "");
+        auto q = newQuery(path, insertRowSql("book"), "");
         q->setInteger(":blcontent", 1);
         EXPECT_THROW(q->execSql(), DatabaseError) << c.name;
         EXPECT_THROW(createContentDatabase(path), DatabaseError) << c.name;
@@ -226,7 +227,7 @@ TEST(Ado, CreatingKeepsAnExistingDatabaseAndItsRows) {
     createContentDatabase(db);
     insertRow(db, std::string("x"));
     createContentDatabase(db);
-    auto q = newQuery(db, st5("book", 1), "");
+    auto q = newQuery(db, selectRow("book", 1), "");
     q->open();
     EXPECT_EQ(q->field("Content").toBytes(), "x");
     EXPECT_EQ(probeDatabaseFile(db), FileKind::Sqlite);
