@@ -95,6 +95,8 @@ enum class After {
     AsBefore,     // every file of the library byte for byte as before
     AsSaid,       // changed as the command said; the library checks clean
     AsDamaged,    // the preparation damaged the library: nothing else changed
+    FlagsNoted,   // damaged as AsDamaged, but generation wrote the page breaks it noted into the
+                  // tree file: every other file as before, the tree file still reads
 };
 
 struct Case {
@@ -139,7 +141,7 @@ TEST_F(Hostile, EveryMisuseIsSaidAndLeavesTheLibraryAsSaid) {
              return std::any();
          }},
         {"generate with the document files gone", {"generate", kBook, "{D}out.docx"}, 1, "documents missing",
-         After::AsDamaged, [](auto&, const std::string& p, auto&) {
+         After::FlagsNoted, [](auto&, const std::string& p, auto&) {
              for (auto& e : fs::directory_iterator(p + "userfile/book"))
                  if (e.path().extension() == ".doc") fs::remove(e.path());
              return std::any();
@@ -260,10 +262,19 @@ TEST_F(Hostile, EveryMisuseIsSaidAndLeavesTheLibraryAsSaid) {
             EXPECT_EQ((r.out + r.err).find(c.never), std::string::npos) << r.out << r.err;
         }
         EXPECT_FALSE(fs::exists(dir / "nowhere"));
-        if (c.after != After::AsSaid) {
+        if (c.after == After::FlagsNoted) {
+            const std::string treeFile = program + "userfile/bookmulu.ls";
+            auto now = filesUnder(program);
+            now.erase(treeFile);
+            auto was = before;
+            was.erase(treeFile);
+            EXPECT_TRUE(now == was);
+            CliRun tree = runCli({"tree", "check", treeFile});
+            EXPECT_EQ(tree.status, 0) << tree.out << tree.err;
+        } else if (c.after != After::AsSaid) {
             EXPECT_TRUE(filesUnder(program) == before);
         }
-        if (c.after != After::AsDamaged) {
+        if (c.after != After::AsDamaged && c.after != After::FlagsNoted) {
             CliRun tree = runCli({"tree", "check", program + "userfile/bookmulu.ls"});
             EXPECT_EQ(tree.status, 0) << tree.out << tree.err;
             CliRun check = cli({"library", "check"});
