@@ -382,6 +382,20 @@ struct Client::Impl {
         return requestRaw(std::move(frame), expected, timeoutMs > 0 ? timeoutMs : options.requestTimeoutMs);
     }
 
+    // Gives a new document its id, loads it and keeps its state for reloads after a crash.
+    DocId open(Client& self, DocState s) {
+        ensureRunning(self);
+        DocId id;
+        {
+            std::lock_guard g(m);
+            id = nextDoc++;
+        }
+        s.info = loadLocked(id, s);
+        std::lock_guard g(m);
+        docs[id] = std::move(s);
+        return id;
+    }
+
     DocumentInfo loadLocked(DocId id, const DocState& s) {
         FrameWriter w(Kind::Load, 0, id);
         w.i32(s.fromPath ? 1 : 0).str(s.path).str(s.fromPath ? std::string_view() : std::string_view(s.bytes))
@@ -469,16 +483,7 @@ DocId Client::load(std::string bytes, const std::string& extension, const std::s
     s.bytes = std::move(bytes);
     s.extension = extension;
     s.lokOptions = lokOptions;
-    d_->ensureRunning(*this);
-    DocId id;
-    {
-        std::lock_guard g(d_->m);
-        id = d_->nextDoc++;
-    }
-    s.info = d_->loadLocked(id, s);
-    std::lock_guard g(d_->m);
-    d_->docs[id] = std::move(s);
-    return id;
+    return d_->open(*this, std::move(s));
 }
 
 DocId Client::loadFile(const std::string& path, const std::string& lokOptions) {
@@ -489,16 +494,7 @@ DocId Client::loadFile(const std::string& path, const std::string& lokOptions) {
     auto dot = path.find_last_of('.');
     s.extension = dot == std::string::npos ? "" : path.substr(dot + 1);
     if (!fileExists(s.path)) throw DocViewError("cannot read \"" + path + "\"");
-    d_->ensureRunning(*this);
-    DocId id;
-    {
-        std::lock_guard g(d_->m);
-        id = d_->nextDoc++;
-    }
-    s.info = d_->loadLocked(id, s);
-    std::lock_guard g(d_->m);
-    d_->docs[id] = std::move(s);
-    return id;
+    return d_->open(*this, std::move(s));
 }
 
 DocumentInfo Client::info(DocId doc) const {
