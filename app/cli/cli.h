@@ -2,6 +2,8 @@
 // a static CliRegistrar; main() parses the global options and dispatches.
 #pragma once
 
+#include "common/text.h"
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -46,8 +48,6 @@ void setLiteralArguments(std::size_t count);
 bool takeFlag(Args& args, const std::string& flag);                  // removes it when present
 std::string takeOption(Args& args, const std::string& option, const std::string& fallback = {});
 void expectCount(const Args& args, std::size_t min, std::size_t max); // UsageError otherwise
-// Escapes a text for a JSON string literal (UTF-8 kept as it is).
-std::string jsonString(const std::string& text);
 // A text from stored data made safe for a terminal: control characters
 // (C0, DEL and C1) are shown as "\xHH", so no escape sequence from a caption
 // or a name ever reaches the terminal raw.

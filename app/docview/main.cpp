@@ -8,6 +8,7 @@
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
 #include "guard_profile.h"
+#include "common/text.h"
 #include "platform/docview/protocol.h"
 
 #include <algorithm>
@@ -114,28 +115,6 @@ std::string jsonMember(const std::string& json, const std::string& key) {
     }
     auto end = json.find_first_of(",}", at);
     return json.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-std::string jsonEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char b[8];
-                std::snprintf(b, sizeof b, "\\u%04x", c);
-                out += b;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
 }
 
 std::string fileUrl(const std::string& path) {
@@ -515,7 +494,7 @@ private:
             std::string text = in.str();
             Doc& d = doc(id);
             awaitPostedKeys();
-            std::string args = R"({"Text":{"type":"string","value":")" + jsonEscape(text) + "\"}}";
+            std::string args = R"({"Text":{"type":"string","value":)" + jsonString(text) + "}}";
             dispatchAndWait(d, ".uno:InsertText", args, false);
             return;
         }

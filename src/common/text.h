@@ -81,4 +81,8 @@ std::string readCountedText(ByteReader& in);
 std::string asciiLower(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
+// `text` as a quoted JSON string: quotes, backslashes and control characters
+// (C0, DEL and C1) escaped, so it is safe in JSON and on a terminal.
+std::string jsonString(const std::string& text);
+
 } // namespace bb
