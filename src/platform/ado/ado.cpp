@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -260,11 +262,83 @@ std::map<std::string, std::shared_ptr<Connection>>& transactionConnections() {
     return open;
 }
 
-// A fresh connection, or the open transaction's on that file.
+// Connections no table or query holds any more, kept open for the next one on
+// the same file: opening SQLite and reading the schema again costs more than
+// most statements the store sends (generation asks once per document). A
+// kept connection is reused only for the very file it was opened on (same
+// device and inode, so a file replaced by a rename gets a new connection) and
+// only outside any transaction; every reuse probes the file again, so a file
+// that stopped being SQLite is refused as before.
+class IdleConnections {
+public:
+    // Never destroyed: a connection given back while statics are torn down
+    // must still find it. What it keeps is closed by the process's end.
+    static IdleConnections& instance() {
+        static auto* pool = new IdleConnections;
+        return *pool;
+    }
+
+    std::shared_ptr<Connection> take(const std::string& path) {
+        FileKind kind = probeDatabaseFile(path);
+        if (kind != FileKind::Sqlite) throw DatabaseError(refusal(path, kind));
+        struct stat now {};
+        const bool known = ::stat(path.c_str(), &now) == 0;
+        const bool nonDurable = inNonDurableFolder(path);
+        std::unique_ptr<Entry> found;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+                Entry& e = **it;
+                if (known && e.connection->path() == path && e.device == now.st_dev && e.inode == now.st_ino &&
+                    e.nonDurable == nonDurable && sqlite3_get_autocommit(e.connection->handle())) {
+                    found = std::move(*it);
+                    idle_.erase(it);
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            found = std::make_unique<Entry>();
+            found->connection = std::make_unique<Connection>(path);
+            found->nonDurable = nonDurable;
+            struct stat opened {};
+            if (::stat(path.c_str(), &opened) == 0) {
+                found->device = opened.st_dev;
+                found->inode = opened.st_ino;
+            }
+        }
+        Entry* entry = found.release();
+        return std::shared_ptr<Connection>(entry->connection.get(), [entry](Connection*) {
+            IdleConnections::instance().giveBack(std::unique_ptr<Entry>(entry));
+        });
+    }
+
+private:
+    struct Entry {
+        std::unique_ptr<Connection> connection;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool nonDurable = false;
+    };
+    static constexpr std::size_t kMaxIdle = 8;
+
+    void giveBack(std::unique_ptr<Entry> entry) {
+        // A connection left inside a transaction is not handed to anyone else.
+        if (!sqlite3_get_autocommit(entry->connection->handle())) return;
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(entry));
+        if (idle_.size() > kMaxIdle) idle_.erase(idle_.begin());
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Entry>> idle_;  // oldest first
+};
+
+// The open transaction's connection on that file, or one of our own.
 std::shared_ptr<Connection> connectionFor(const std::string& path) {
     auto& open = transactionConnections();
     if (auto it = open.find(path); it != open.end()) return it->second;
-    return std::make_shared<Connection>(path);
+    return IdleConnections::instance().take(path);
 }
 
 } // namespace

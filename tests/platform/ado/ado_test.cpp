@@ -221,6 +221,35 @@ TEST(Ado, FilesThatAreNotOurDatabasesAreRefusedAndLeftUntouched) {
     }
 }
 
+// Connections are kept open between queries; each query must still read the
+// file that is at the path now.
+TEST(Ado, EveryQueryReadsTheFileThatIsThereNow) {
+    test::TempDir dir;
+    const std::string db = dir / "book.mdb";
+    const std::string other = dir / "other.mdb";
+    createContentDatabase(db);
+    createContentDatabase(other);
+    insertRow(db, std::string("first"));
+    insertRow(other, std::string("second"));
+    auto contentOfRow1 = [&] {
+        auto q = newQuery(db, selectRow("book", 1), "");
+        q->open();
+        return q->field("Content").toBytes();
+    };
+    EXPECT_EQ(contentOfRow1(), "first");
+    // Another database renamed over it, as a restored backup is.
+    ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
+    EXPECT_EQ(contentOfRow1(), "second");
+    // Overwritten in place with something that is no database.
+    test::writeBytes(db, "not a database any more\n");
+    auto q = newQuery(db, selectRow("book", 1), "");
+    EXPECT_THROW(q->open(), DatabaseError);
+    // Removed.
+    removeFile(db);
+    auto gone = newQuery(db, selectRow("book", 1), "");
+    EXPECT_THROW(gone->open(), DatabaseError);
+}
+
 TEST(Ado, CreatingKeepsAnExistingDatabaseAndItsRows) {
     test::TempDir dir;
     const std::string db = dir / "book.mdb";
