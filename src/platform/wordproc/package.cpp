@@ -51,6 +51,28 @@ std::string stripSlash(std::string_view name) {
 // that (comments, CDATA, processing instructions, quoted attribute values,
 // the doctype's internal subset) and returns the deepest element nesting, or
 // limit + 1 as soon as the limit is passed.
+// Whether elements of a parsed document nest deeper than `limit` (the
+// document element is level 1), walked without recursion.
+bool elementsNestDeeperThan(const pugi::xml_document& doc, unsigned limit) {
+    unsigned depth = 1;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element && depth > limit) return true;
+        if (pugi::xml_node child = n.first_child()) {
+            n = child;
+            ++depth;
+            continue;
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            --depth;
+            if (!n || n == doc) return false;
+        }
+        n = n.next_sibling();
+    }
+    return false;
+}
+
 unsigned xmlNestingDepth(std::string_view s, unsigned limit) {
     unsigned depth = 0, deepest = 0;
     std::size_t i = 0;
@@ -890,12 +912,21 @@ pugi::xml_document& Package::xml(std::string_view name) {
     Impl::Part* p = impl_->findPart(name);
     if (!p) impl_->fail("has no part " + std::string(name));
     if (!p->doc) {
-        impl_->checkDepth(impl_->bytesOf(*p), p->name);
+        // pugixml reads elements without recursion, so nesting is measured on
+        // the parsed tree, which is cheaper than a scan of the bytes. A
+        // document type declaration is read by recursion: such a part is
+        // measured before it is parsed.
+        const std::string& bytes = impl_->bytesOf(*p);
+        const bool declaresType = std::string_view(bytes).find("<!DOCTYPE") != std::string_view::npos;
+        if (declaresType) impl_->checkDepth(bytes, p->name);
         auto doc = std::make_unique<pugi::xml_document>();
         auto res = doc->load_buffer(p->bytes.data(), p->bytes.size(), kParseFlags);
         if (!res)
             impl_->fail("the part " + p->name + " is not well-formed XML (" + res.description() + " at byte " +
                         std::to_string(res.offset) + ")");
+        if (!declaresType && elementsNestDeeperThan(*doc, impl_->limits.maxXmlDepth))
+            impl_->fail(p->name + " nests XML elements deeper than " + std::to_string(impl_->limits.maxXmlDepth) +
+                        " levels");
         // pugixml writes UTF-8; a part that declared another encoding must say so.
         auto decl = doc->first_child();
         if (decl.type() == pugi::node_declaration) {

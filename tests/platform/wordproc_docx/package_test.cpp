@@ -233,11 +233,24 @@ TEST(Package, RefusesWhatIsNotAPackageQuickly) {
     }
 }
 
-TEST(Package, BoundsXmlNestingBeforeParsing) {
+TEST(Package, BoundsXmlNesting) {
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<w:p>";
     Package p = Package::openBytes(minimalDocx(deep), "deep.docx");  // only parsed on use
     EXPECT_THROW(p.xml("word/document.xml"), PackageError);
+    // Well-formed, so only the nesting refuses it; and a document type
+    // declaration nested deeply (read by recursion) is refused before parsing.
+    std::string closed;
+    for (int i = 0; i < 200000; ++i) closed += "<w:p>";
+    for (int i = 0; i < 200000; ++i) closed += "</w:p>";
+    Package wellFormed = Package::openBytes(minimalDocx(closed), "closed.docx");
+    EXPECT_THROW(wellFormed.xml("word/document.xml"), PackageError);
+    std::string doctype = "<!DOCTYPE d [";
+    for (int i = 0; i < 200000; ++i) doctype += "<!A ";
+    Package declared = Package::openBytes(minimalDocx("<w:p/>"), "declared.docx");
+    declared.setPartBytes("word/document.xml", "<?xml version=\"1.0\"?>" + doctype + "]><w:document/>",
+                          declared.contentType("word/document.xml"));
+    EXPECT_THROW(declared.xml("word/document.xml"), PackageError);
     // Within the limit, and with markup in comments and attributes that must not count.
     std::string fine = "<!-- <a><a><a> --><w:p w:x=\"<b>\"><![CDATA[<c><c>]]></w:p>";
     PackageLimits tight;
@@ -259,3 +272,4 @@ TEST(Package, MissingFileAndUnwritableTargetAreErrors) {
         EXPECT_NE(std::string(e.what()).find("x.docx"), std::string::npos);
     }
 }
+
