@@ -3,6 +3,7 @@
 #include "common/file_util.h"
 #include "common/program_folder.h"
 #include "common/ui_port.h"
+#include "platform/wordproc/read_ahead.h"
 #include "store/content.h"
 #include "store/document_content.h"
 #include "store/word_document_dbc.h"
@@ -122,10 +123,29 @@ void DropMacroBookmarks(const TQmVariant& range) {
     for (const TQmVariant& b : macroBookmarksIn(range)) Exec(b, "Delete");
 }
 
+// The document files the walk will insert, in order, for reading ahead.
+std::vector<std::string> DocumentFilesAhead(TMakeBook& make) {
+    std::vector<std::string> files;
+    const std::size_t count = make.outline.count();
+    for (std::size_t index = 2; index < count; ++index) {
+        store::TreeNode* node = make.outline.nodeAt(index);
+        if (!node) break;
+        const int kind = store::kindOfIcon(node->imageIndex());
+        if (kind == store::kKindRecycleBin) break;
+        const store::Tiddoc* record = kind == store::kKindDocument ? node->document() : nullptr;
+        if (!record || !record->store) continue;
+        std::string file = store::documentFile(record->store->dataSource(), record->contentId);
+        if (fileExists(file)) files.push_back(std::move(file));
+    }
+    return files;
+}
+
 bool WalkOutline(TMakeBook& make) {
     store::TreeNode* book = make.outline.nodeAt(1);
     const store::TIdBiaoshu* bookId = book ? book->bookId() : nullptr;
     const std::size_t count = make.outline.count();
+    wp::PackageReadAhead readAhead(DocumentFilesAhead(make));
+    wp::ReadAheadScope readingAhead(readAhead);
     for (std::size_t index = 2; index < count; ++index) {
         ui().processEvents();
         if (make.progress) {

@@ -1,6 +1,7 @@
 #include "platform/wordproc/document.h"
 
 #include "platform/wordproc/docx_import.h"
+#include "platform/wordproc/read_ahead.h"
 #include "platform/wordproc/sections.h"
 
 #include <algorithm>
@@ -224,6 +225,12 @@ void DocumentModel::insertPackage(LiveRange& r, Package& source) {
 }
 
 void DocumentModel::insertFile(LiveRange& r, const std::string& path) {
+    if (PackageReadAhead* ahead = currentReadAhead()) {
+        if (std::optional<Package> read = ahead->take(path, package_.limits())) {
+            insertPackage(r, *read);
+            return;
+        }
+    }
     // Only the parts the insertion takes are ever inflated.
     Package source = Package::openFile(path, package_.limits(), Package::Reading::OnFirstUse);
     insertPackage(r, source);

@@ -1,6 +1,7 @@
 // Opening, keeping and saving packages: the corpus round trip, the
 // single-file XML form, and files that must be refused.
 #include "docx_test_util.h"
+#include "platform/wordproc/read_ahead.h"
 
 #include "common/file_util.h"
 #include "support/temp_dir.h"
@@ -273,3 +274,40 @@ TEST(Package, MissingFileAndUnwritableTargetAreErrors) {
     }
 }
 
+namespace bb::wp {
+namespace {
+
+// The read-ahead hands over exactly the packages that are still what the
+// caller would open itself, and nothing else.
+TEST(PackageReadAhead, HandsOverOnlyWhatIsStillTheFile) {
+    using test::docx::corpusFile;
+    using test::docx::minimalDocx;
+    test::TempDir dir;
+    const std::string a = dir / "a.docx", b = dir / "b.docx", c = dir / "c.docx", damaged = dir / "d.docx";
+    test::writeBytes(a, minimalDocx("<w:p><w:r><w:t>A</w:t></w:r></w:p>"));
+    test::writeBytes(b, *readFile(corpusFile("docxcompose/images.docx")));
+    test::writeBytes(c, minimalDocx("<w:p><w:r><w:t>C</w:t></w:r></w:p>"));
+    test::writeBytes(damaged, "PK\x03\x04 not really a zip");
+
+    PackageReadAhead ahead({a, b, c, damaged}, {}, 2);
+    // Taken out of order: b is handed over whole, a is given up on the way.
+    std::optional<Package> pb = ahead.take(b, {});
+    ASSERT_TRUE(pb);
+    EXPECT_TRUE(test::docx::canonicalXml(pb->partBytes("word/document.xml")) ==
+                test::docx::canonicalXml(Package::openFile(b).partBytes("word/document.xml")));
+    EXPECT_TRUE(pb->partBytes("word/media/image2.jpeg") == Package::openFile(b).partBytes("word/media/image2.jpeg"));
+    EXPECT_FALSE(ahead.take(a, {}));
+    PackageLimits other;
+    other.maxXmlDepth = 3;
+    EXPECT_FALSE(ahead.take(c, other)) << "read with other limits";
+    // Rewritten (perhaps after it was read): whatever is handed over is the file as it is now.
+    test::writeBytes(c, minimalDocx("<w:p><w:r><w:t>C, rewritten at more length</w:t></w:r></w:p>"));
+    if (std::optional<Package> pc = ahead.take(c, {}))
+        EXPECT_NE(pc->partBytes("word/document.xml").find("rewritten"), std::string::npos);
+    // A file that cannot be read is left to the caller, which raises its error.
+    EXPECT_FALSE(ahead.take(damaged, {}));
+    EXPECT_FALSE(ahead.take(dir / "never-listed.docx", {}));
+}
+
+} // namespace
+} // namespace bb::wp
