@@ -1,6 +1,8 @@
 #include "common/text.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 #include <cstdio>
 #include <map>
@@ -254,6 +256,82 @@ std::string asciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view trimAny(std::string_view text, std::string_view chars) {
+    const std::size_t b = text.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    return text.substr(b, text.find_last_not_of(chars) - b + 1);
+}
+
+std::string_view trimSpacesAndControls(std::string_view text) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string fileExtension(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    return asciiLower(name.substr(dot + 1));
+}
+
+namespace {
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+} // namespace
+
+std::string base64Encode(std::string_view bytes, std::size_t lineLength) {
+    std::string out;
+    const std::size_t chars = (bytes.size() + 2) / 3 * 4;
+    out.reserve(chars + (lineLength ? chars / lineLength + 1 : 0));
+    std::size_t onLine = 0;
+    auto put = [&](char c) {
+        if (lineLength && onLine == lineLength) {
+            out += '\n';
+            onLine = 0;
+        }
+        out += c;
+        ++onLine;
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t v = std::uint32_t(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+        put(kBase64Alphabet[(v >> 18) & 63]);
+        put(kBase64Alphabet[(v >> 12) & 63]);
+        put(i + 1 < bytes.size() ? kBase64Alphabet[(v >> 6) & 63] : '=');
+        put(i + 2 < bytes.size() ? kBase64Alphabet[v & 63] : '=');
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    static const auto values = [] {
+        std::array<int, 256> t{};
+        t.fill(-1);
+        for (std::size_t k = 0; k < kBase64Alphabet.size(); ++k) t[static_cast<unsigned char>(kBase64Alphabet[k])] = int(k);
+        return t;
+    }();
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '=') break;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        const int v = values[c];
+        if (v < 0) return std::nullopt;
+        acc = (acc << 6) | std::uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,6 +81,23 @@ std::string readCountedText(ByteReader& in);
 // ASCII-only case folding, as Windows compares INI names and SQL column names.
 std::string asciiLower(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
+
+// `text` without the leading and trailing characters listed in `chars`.
+std::string_view trimAny(std::string_view text, std::string_view chars);
+// `text` without leading and trailing spaces and control characters (bytes
+// up to 0x20), as captions and titles are compared.
+std::string_view trimSpacesAndControls(std::string_view text);
+
+// The extension of the last segment of a path or part name, lower-cased and
+// without the dot; "" when the segment has none ("word/media/a.PNG" → "png").
+std::string fileExtension(std::string_view name);
+
+// Base64 (RFC 4648 alphabet, padded); `lineLength` > 0 breaks the text into
+// lines of that many characters, as Word writes its binary data.
+std::string base64Encode(std::string_view bytes, std::size_t lineLength = 0);
+// Reads base64, skipping spaces, tabs and line breaks; nothing for any other
+// character outside the alphabet. Text after the padding is not read.
+std::optional<std::string> base64Decode(std::string_view text);
 
 // `text` as a quoted JSON string: quotes, backslashes and control characters
 // (C0, DEL and C1) escaped, so it is safe in JSON and on a terminal.

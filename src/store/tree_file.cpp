@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "common/text.h"
+
 namespace bb::store {
 namespace {
 
@@ -11,8 +13,6 @@ namespace {
 const char* const kNewTopCaption = "标书";
 const char* const kNewChildCaption = "s";
 constexpr int kDefaultIcon = 0;
-
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 std::int32_t readCount(ByteReader& in, const char* what) {
     std::size_t at = in.position();
@@ -235,12 +235,7 @@ TreeFileContent readLegacy(std::string_view bytes, TWordDocumentDbc* store) {
 
 } // namespace
 
-std::string trimBlanks(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && isBlank(text[b])) ++b;
-    while (e > b && isBlank(text[e - 1])) --e;
-    return std::string(text.substr(b, e - b));
-}
+std::string trimBlanks(std::string_view text) { return std::string(trimSpacesAndControls(text)); }
 
 TreeFileContent readTreeFile(std::string_view bytes, TWordDocumentDbc* store) {
     if (bytes.size() > kMaxTreeFileBytes)

@@ -5,6 +5,7 @@
 
 #include "common/file_util.h"
 #include "common/ini.h"
+#include "common/text.h"
 #include "common/ui_port.h"
 
 namespace bb::word {
@@ -34,14 +35,6 @@ void quietRun(Container& c) {
 }
 
 bool activeInPlace(Container& c) { return c.State() == kStateActive; }
-
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\v\f\a";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
 
 } // namespace
 
@@ -180,7 +173,7 @@ std::string TOleWordCommand::FirstWords(const TQmVariant& range, int n) {
     } catch (const std::exception&) {
         return "文档内容...";
     }
-    return trimmed(text);
+    return std::string(trimAny(text, " \t\r\n\v\f\a"));
 }
 
 std::string TOleWordCommand::OpeningWords(Container& container, int n) {

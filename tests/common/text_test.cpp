@@ -113,3 +113,40 @@ TEST(Utf16, RoundTripsAndCountsUnitsAsWordDoes) {
 
 } // namespace
 } // namespace bb
+
+namespace bb {
+namespace {
+
+TEST(Base64, EncodesAndDecodesTheStandardVectors) {
+    // RFC 4648's test vectors.
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [plain, coded] : vectors) {
+        EXPECT_EQ(base64Encode(plain), coded) << plain;
+        EXPECT_EQ(base64Decode(coded), std::optional<std::string>(plain)) << coded;
+    }
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    const std::string lines = base64Encode(bytes, 76);
+    EXPECT_EQ(lines.find('\n'), 76u);
+    EXPECT_NE(lines.back(), '\n');
+    EXPECT_EQ(base64Decode(lines), bytes) << "line breaks and spaces are skipped";
+    EXPECT_EQ(base64Decode(" Zm9v\r\n\tYmFy "), std::optional<std::string>("foobar"));
+    EXPECT_FALSE(base64Decode("Zm9v*YmFy")) << "a character outside the alphabet";
+}
+
+TEST(TextHelpers, TrimAndExtension) {
+    EXPECT_EQ(trimAny(" \t TOC \\o \t", " \t"), "TOC \\o");
+    EXPECT_EQ(trimAny(" \t ", " \t"), "");
+    EXPECT_EQ(trimSpacesAndControls("\x01 标题 \x1f"), "标题");
+    EXPECT_EQ(trimSpacesAndControls("\xe3\x80\x80x"), "\xe3\x80\x80x") << "only bytes up to 0x20 are blanks";
+    const std::pair<const char*, const char*> extensions[] = {
+        {"word/media/image1.PNG", "png"}, {"word/document.xml", "xml"}, {"a.b/c", ""}, {"noext", ""}, {"x.", ""},
+    };
+    for (const auto& [name, ext] : extensions) EXPECT_EQ(fileExtension(name), ext) << name;
+}
+
+} // namespace
+} // namespace bb

@@ -6,6 +6,8 @@
 // the command layer catch it and yield an empty variant.
 #pragma once
 
+#include "common/text.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,13 +100,13 @@ public:
     using Setter = std::function<void(T&, const Variant&, const Args&)>;
 
     MemberTable& property(std::string_view name, Getter get, Setter set = nullptr) {
-        auto& m = members_[lower(name)];
+        auto& m = members_[asciiLower(name)];
         m.get = std::move(get);
         m.set = std::move(set);
         return *this;
     }
     MemberTable& method(std::string_view name, Getter body) {
-        members_[lower(name)].method = std::move(body);
+        members_[asciiLower(name)].method = std::move(body);
         return *this;
     }
 
@@ -132,13 +134,6 @@ public:
             throw AutomationError("property " + lowerName + " is read-only");
         }
         throw AutomationError("member " + lowerName + " cannot be called that way");
-    }
-
-    static std::string lower(std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
     }
 
 private:

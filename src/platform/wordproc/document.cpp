@@ -1,5 +1,6 @@
 #include "platform/wordproc/document.h"
 
+#include "common/text.h"
 #include "platform/wordproc/docx_import.h"
 #include "platform/wordproc/read_ahead.h"
 #include "platform/wordproc/sections.h"
@@ -26,12 +27,6 @@ bool validBookmarkName(const std::string& name) {
         if (!(u >= 0x80 || isAsciiLetter(c) || isAsciiDigit(c) || c == '_')) return false;
     }
     return true;
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 } // namespace
@@ -282,7 +277,7 @@ const std::vector<BookmarkInfo>& DocumentModel::bookmarks() {
         bookmarks_.push_back({name, s, it == ends.end() ? pugi::xml_node() : it->second});
     }
     std::stable_sort(bookmarks_.begin(), bookmarks_.end(), [](const BookmarkInfo& x, const BookmarkInfo& y) {
-        return lowerAscii(x.name) < lowerAscii(y.name);
+        return asciiLower(x.name) < asciiLower(y.name);
     });
     bookmarksVersion_ = version_;
     return bookmarks_;
@@ -302,9 +297,9 @@ std::vector<BookmarkInfo> DocumentModel::bookmarksIn(Pos start, Pos end) {
 }
 
 const BookmarkInfo* DocumentModel::findBookmark(const std::string& name) {
-    std::string key = lowerAscii(name);
+    std::string key = asciiLower(name);
     for (const BookmarkInfo& b : bookmarks())
-        if (lowerAscii(b.name) == key) return &b;
+        if (asciiLower(b.name) == key) return &b;
     return nullptr;
 }
 
@@ -387,7 +382,7 @@ int DocumentModel::outlineLevel(pugi::xml_node para) {
     if (!style) style = styleById("");
     for (int depth = 0; style && depth < 32; ++depth) {
         if (int l = fromProps(style.child("w:pPr"))) return l;
-        std::string name = lowerAscii(style.child("w:name").attribute("w:val").value());
+        std::string name = asciiLower(style.child("w:name").attribute("w:val").value());
         if (name.size() == 9 && name.compare(0, 8, "heading ") == 0 && name[8] >= '1' && name[8] <= '9')
             return name[8] - '0';
         std::string based = style.child("w:basedOn").attribute("w:val").value();

@@ -32,14 +32,6 @@ constexpr const char* kStrictOfficeDocument =
 constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
 constexpr unsigned kFormatFlags = pugi::format_raw | pugi::format_no_declaration;
 
-std::string lower(std::string_view s) { return asciiLower(s); }
-
-std::string extensionOf(std::string_view name) {
-    auto slash = name.rfind('/');
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-    return lower(name.substr(dot + 1));
-}
 
 std::string stripSlash(std::string_view name) {
     while (!name.empty() && name.front() == '/') name.remove_prefix(1);
@@ -165,55 +157,6 @@ std::string serialiseNode(const pugi::xml_node& node) {
     return std::move(w.out);
 }
 
-const char* kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(std::string_view in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4 + in.size() / 57 + 2);
-    std::size_t line = 0;
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        std::uint32_t v = std::uint32_t(static_cast<unsigned char>(in[i])) << 16;
-        if (i + 1 < in.size()) v |= std::uint32_t(static_cast<unsigned char>(in[i + 1])) << 8;
-        if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? kB64[v & 63] : '=';
-        line += 4;
-        if (line == 76 && i + 3 < in.size()) {
-            out += '\n';
-            line = 0;
-        }
-    }
-    return out;
-}
-
-bool base64Decode(std::string_view in, std::string& out) {
-    static const auto table = [] {
-        std::array<int, 256> t{};
-        t.fill(-1);
-        for (int k = 0; k < 64; ++k) t[static_cast<unsigned char>(kB64[k])] = k;
-        return t;
-    }();
-    out.clear();
-    out.reserve(in.size() / 4 * 3);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (char ch : in) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '=' ) break;
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        int v = table[c];
-        if (v < 0) return false;
-        acc = (acc << 6) | std::uint32_t(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
-    return true;
-}
 
 bool isXmlContentType(std::string_view type) {
     return type.size() >= 3 && (type.substr(type.size() - 3) == "xml");
@@ -312,11 +255,11 @@ struct Package::Impl {
     [[noreturn]] void fail(const std::string& what) const { throw PackageError(name + ": " + what); }
 
     Part* findPart(std::string_view n) {
-        auto it = parts.find(lower(n));
+        auto it = parts.find(asciiLower(n));
         return it == parts.end() ? nullptr : &it->second;
     }
     const Part* findPart(std::string_view n) const {
-        auto it = parts.find(lower(n));
+        auto it = parts.find(asciiLower(n));
         return it == parts.end() ? nullptr : &it->second;
     }
 
@@ -325,7 +268,7 @@ struct Package::Impl {
     }
 
     void setOverride(const std::string& partName, const std::string& type) {
-        std::string key = lower(partName);
+        std::string key = asciiLower(partName);
         auto it = overrideIndex.find(key);
         if (it != overrideIndex.end()) {
             if (overrides[it->second].type != type) {
@@ -339,11 +282,11 @@ struct Package::Impl {
         contentTypesDirty = true;
     }
     void removeOverride(const std::string& partName) {
-        auto it = overrideIndex.find(lower(partName));
+        auto it = overrideIndex.find(asciiLower(partName));
         if (it == overrideIndex.end()) return;
         overrides.erase(overrides.begin() + static_cast<std::ptrdiff_t>(it->second));
         overrideIndex.clear();
-        for (std::size_t k = 0; k < overrides.size(); ++k) overrideIndex[lower(overrides[k].partName)] = k;
+        for (std::size_t k = 0; k < overrides.size(); ++k) overrideIndex[asciiLower(overrides[k].partName)] = k;
         contentTypesDirty = true;
     }
     std::string defaultType(const std::string& ext) const {
@@ -362,12 +305,12 @@ struct Package::Impl {
             std::string local = child.name();
             if (auto colon = local.find(':'); colon != std::string::npos) local = local.substr(colon + 1);
             if (local == "Default") {
-                std::string ext = lower(child.attribute("Extension").value());
+                std::string ext = asciiLower(child.attribute("Extension").value());
                 if (defaultType(ext).empty()) defaults.emplace_back(ext, child.attribute("ContentType").value());
             } else if (local == "Override") {
                 std::string pn = stripSlash(child.attribute("PartName").value());
-                if (!overrideIndex.count(lower(pn))) {
-                    overrideIndex[lower(pn)] = overrides.size();
+                if (!overrideIndex.count(asciiLower(pn))) {
+                    overrideIndex[asciiLower(pn)] = overrides.size();
                     overrides.push_back({pn, child.attribute("ContentType").value()});
                 }
             }
@@ -425,7 +368,7 @@ struct Package::Impl {
             set.rels.push_back(std::move(rel));
         }
         set.originalBytes = bytes;
-        relsets[lower(sourceOfRels(relsName))] = std::move(set);
+        relsets[asciiLower(sourceOfRels(relsName))] = std::move(set);
     }
 
     std::string writeRels(const RelSet& set) const {
@@ -467,7 +410,7 @@ struct Package::Impl {
             entryName.find("../") != std::string::npos || entryName.find("/..") != std::string::npos ||
             entryName == "..")
             fail("has a part with an invalid name (" + entryName + ")");
-        std::string key = lower(entryName);
+        std::string key = asciiLower(entryName);
         if (parts.count(key)) fail("the part " + entryName + " occurs twice");
         Part p;
         p.name = entryName;
@@ -500,18 +443,18 @@ struct Package::Impl {
         std::vector<std::pair<std::string, std::string>> out;
         std::set<std::string> written;
         auto emit = [&](const std::string& entry, std::string bytes) {
-            if (written.insert(lower(entry)).second) out.emplace_back(entry, std::move(bytes));
+            if (written.insert(asciiLower(entry)).second) out.emplace_back(entry, std::move(bytes));
         };
         emit(kContentTypesName, writeContentTypes());
         auto emitRelsOf = [&](const std::string& source) {
-            auto it = relsets.find(lower(source));
+            auto it = relsets.find(asciiLower(source));
             if (it != relsets.end()) emit(relationshipsPartOf(source), writeRels(it->second));
         };
         emitRelsOf("");
         for (auto& entry : order) {
             if (entry == kContentTypesName) continue;
             if (isRelationshipsPart(entry)) {
-                auto it = relsets.find(lower(sourceOfRels(entry)));
+                auto it = relsets.find(asciiLower(sourceOfRels(entry)));
                 if (it != relsets.end()) emit(entry, writeRels(it->second));
                 continue;
             }
@@ -522,7 +465,7 @@ struct Package::Impl {
         // Relationship sets created for parts that had none.
         for (auto& [key, set] : relsets) {
             std::string rn = relationshipsPartOf(key);
-            if (!written.count(lower(rn))) {
+            if (!written.count(asciiLower(rn))) {
                 const Part* src = findPart(key);
                 emit(relationshipsPartOf(src ? src->name : key), writeRels(set));
             }
@@ -530,7 +473,7 @@ struct Package::Impl {
         return out;
     }
 
-    RelSet& relsFor(std::string_view source) { return relsets[lower(source)]; }
+    RelSet& relsFor(std::string_view source) { return relsets[asciiLower(source)]; }
 };
 
 // ---------------------------------------------------------------------------
@@ -726,14 +669,16 @@ Package Package::openFlatXml(std::string_view bytes, const std::string& name, co
             for (auto c : x.children())
                 if (c.type() == pugi::node_element) data += serialiseNode(c);
         } else if (auto b = part.child(binTag.c_str())) {
-            if (!base64Decode(b.text().get(), data)) im.fail("the part " + pn + " holds bad base64 data");
+            std::optional<std::string> decoded = base64Decode(b.text().get());
+            if (!decoded) im.fail("the part " + pn + " holds bad base64 data");
+            data = std::move(*decoded);
         } else {
             im.fail("the part " + pn + " has no data");
         }
         if (data.size() > limits.maxEntryBytes) im.fail("the part " + pn + " is larger than a part may be");
         total += data.size();
         if (total > limits.maxTotalBytes) im.fail("holds more than a package may hold");
-        if (!isRelationshipsPart(pn) && !type.empty() && im.defaultType(extensionOf(pn)) != type)
+        if (!isRelationshipsPart(pn) && !type.empty() && im.defaultType(fileExtension(pn)) != type)
             im.setOverride(pn, type);
         im.addEntry(pn, std::move(data));
     }
@@ -769,7 +714,7 @@ std::string Package::saveBytes() const {
         }
         // Fixed time stamp: the same document gives the same bytes.
         zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 315532800 + 86400, 0);
-        std::string ext = extensionOf(entry);
+        std::string ext = fileExtension(entry);
         bool precompressed = ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "zip";
         // Level 1: XML deflates to within a few per cent of the default level
         // in a third of the time, and a generated book is written once.
@@ -838,7 +783,7 @@ std::string Package::saveFlatXml() const {
         }
         if (!written) {
             part.append_attribute("pkg:compression") = "store";
-            part.append_child("pkg:binaryData").text().set(base64Encode(data).c_str());
+            part.append_child("pkg:binaryData").text().set(base64Encode(data, 76).c_str());
         }
     }
     StringWriter w;
@@ -884,14 +829,14 @@ void Package::setPartBytes(const std::string& name, std::string bytes, const std
     if (!p) {
         Impl::Part np;
         np.name = pn;
-        p = &impl_->parts.emplace(lower(pn), std::move(np)).first->second;
+        p = &impl_->parts.emplace(asciiLower(pn), std::move(np)).first->second;
         impl_->addOrder(pn);
     }
     p->bytes = std::move(bytes);
     p->pending = false;
     p->doc.reset();
     if (!contentType.empty()) {
-        if (impl_->defaultType(extensionOf(pn)) == contentType) impl_->removeOverride(pn);
+        if (impl_->defaultType(fileExtension(pn)) == contentType) impl_->removeOverride(pn);
         else impl_->setOverride(pn, contentType);
     }
 }
@@ -900,10 +845,10 @@ void Package::removePart(std::string_view name) {
     Impl::Part* p = impl_->findPart(name);
     if (!p) return;
     std::string pn = p->name;
-    impl_->parts.erase(lower(pn));
+    impl_->parts.erase(asciiLower(pn));
     impl_->order.erase(std::remove(impl_->order.begin(), impl_->order.end(), pn), impl_->order.end());
     impl_->removeOverride(pn);
-    impl_->relsets.erase(lower(pn));
+    impl_->relsets.erase(asciiLower(pn));
     std::string rn = relationshipsPartOf(pn);
     impl_->order.erase(std::remove(impl_->order.begin(), impl_->order.end(), rn), impl_->order.end());
 }
@@ -951,16 +896,16 @@ pugi::xml_document& Package::createXmlPart(const std::string& name, std::string_
 }
 
 std::string Package::contentType(std::string_view name) const {
-    auto it = impl_->overrideIndex.find(lower(stripSlash(name)));
+    auto it = impl_->overrideIndex.find(asciiLower(stripSlash(name)));
     if (it != impl_->overrideIndex.end()) return impl_->overrides[it->second].type;
-    return impl_->defaultType(extensionOf(name));
+    return impl_->defaultType(fileExtension(name));
 }
 
 void Package::setContentType(std::string_view name, const std::string& contentType) {
     const Impl::Part* p = impl_->findPart(stripSlash(name));
     if (!p) impl_->fail("has no part " + std::string(name));
     const std::string pn = p->name;
-    if (impl_->defaultType(extensionOf(pn)) == contentType) impl_->removeOverride(pn);
+    if (impl_->defaultType(fileExtension(pn)) == contentType) impl_->removeOverride(pn);
     else impl_->setOverride(pn, contentType);
 }
 
@@ -983,7 +928,7 @@ void setMainKind(Package& pkg, MainKind kind) {
 }
 
 void Package::setDefaultContentType(const std::string& extension, const std::string& contentType) {
-    std::string ext = lower(extension);
+    std::string ext = asciiLower(extension);
     for (auto& [e, t] : impl_->defaults)
         if (e == ext) {
             if (t != contentType) {
@@ -997,13 +942,13 @@ void Package::setDefaultContentType(const std::string& extension, const std::str
 }
 
 std::vector<Relationship> Package::relationships(std::string_view sourcePart) const {
-    auto it = impl_->relsets.find(lower(sourcePart));
+    auto it = impl_->relsets.find(asciiLower(sourcePart));
     if (it == impl_->relsets.end()) return {};
     return it->second.rels;
 }
 
 std::optional<Relationship> Package::relationship(std::string_view sourcePart, std::string_view id) const {
-    auto it = impl_->relsets.find(lower(sourcePart));
+    auto it = impl_->relsets.find(asciiLower(sourcePart));
     if (it == impl_->relsets.end()) return std::nullopt;
     for (auto& r : it->second.rels)
         if (r.id == id) return r;
@@ -1012,7 +957,7 @@ std::optional<Relationship> Package::relationship(std::string_view sourcePart, s
 
 std::string Package::addRelationship(const std::string& sourcePart, const std::string& type, const std::string& target,
                                      bool external) {
-    bool fresh = impl_->relsets.find(lower(sourcePart)) == impl_->relsets.end();
+    bool fresh = impl_->relsets.find(asciiLower(sourcePart)) == impl_->relsets.end();
     auto& set = impl_->relsFor(sourcePart);
     if (fresh) impl_->addOrder(relationshipsPartOf(sourcePart));
     if (set.nextNumber == 0) {
@@ -1045,7 +990,7 @@ std::string Package::addRelationship(const std::string& sourcePart, const std::s
 
 void Package::addRelationshipWithId(const std::string& sourcePart, const std::string& id, const std::string& type,
                                     const std::string& target, bool external) {
-    bool fresh = impl_->relsets.find(lower(sourcePart)) == impl_->relsets.end();
+    bool fresh = impl_->relsets.find(asciiLower(sourcePart)) == impl_->relsets.end();
     auto& set = impl_->relsFor(sourcePart);
     if (fresh) impl_->addOrder(relationshipsPartOf(sourcePart));
     for (auto& r : set.rels)
@@ -1082,7 +1027,7 @@ std::string Package::relativeTarget(std::string_view sourcePart, std::string_vie
 }
 
 void Package::removeRelationship(const std::string& sourcePart, const std::string& id) {
-    auto it = impl_->relsets.find(lower(sourcePart));
+    auto it = impl_->relsets.find(asciiLower(sourcePart));
     if (it == impl_->relsets.end()) return;
     auto& rels = it->second.rels;
     auto before = rels.size();
@@ -1125,7 +1070,7 @@ std::string Package::resolveTarget(std::string_view sourcePart, std::string_view
 }
 
 std::string Package::relatedPart(std::string_view sourcePart, std::string_view type) const {
-    auto it = impl_->relsets.find(lower(sourcePart));
+    auto it = impl_->relsets.find(asciiLower(sourcePart));
     if (it == impl_->relsets.end()) return {};
     for (auto& r : it->second.rels)
         if (r.type == type && !r.external) {
@@ -1145,11 +1090,11 @@ std::string Package::freePartName(std::string_view pattern) const {
     std::string pat(pattern);
     auto pos = pat.find("%d");
     if (pos == std::string::npos) return pat;
-    int& next = impl_->freeNameNext[lower(pat)];
+    int& next = impl_->freeNameNext[asciiLower(pat)];
     if (next < 1) next = 1;
     for (;; ++next) {
         std::string name = pat.substr(0, pos) + std::to_string(next) + pat.substr(pos + 2);
-        if (!impl_->findPart(name) && !impl_->relsets.count(lower(name))) {
+        if (!impl_->findPart(name) && !impl_->relsets.count(asciiLower(name))) {
             ++next;
             return name;
         }

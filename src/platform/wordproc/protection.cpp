@@ -212,25 +212,15 @@ std::string protectionPasswordHash(std::string_view passwordUtf8, std::string_vi
     return h;
 }
 
-std::string base64Encode(std::string_view bytes) {
-    ensureSodium();
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(std::strlen(out.c_str()));
-    return out;
+namespace {
+
+std::string decodedHash(std::string_view text) {
+    std::optional<std::string> bytes = base64Decode(text);
+    if (!bytes) throw ProtectionError("the stored password hash is not base64");
+    return std::move(*bytes);
 }
 
-std::string base64Decode(std::string_view text) {
-    ensureSodium();
-    std::string out(text.size(), '\0');
-    std::size_t len = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          " \t\r\n", &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-        throw ProtectionError("the stored password hash is not base64");
-    out.resize(len);
-    return out;
-}
+} // namespace
 
 pugi::xml_node settingsChild(pugi::xml_node settingsRoot, std::string_view name, bool create) {
     std::string wanted = localName(name);
@@ -296,13 +286,13 @@ void unprotectSettings(pugi::xml_node settingsRoot, std::string_view passwordUtf
     int sid = 0;
     std::uint32_t spin = 0;
     if (*p.attribute("w:hash").value()) {
-        storedHash = base64Decode(p.attribute("w:hash").value());
-        salt = base64Decode(p.attribute("w:salt").value());
+        storedHash = decodedHash(p.attribute("w:hash").value());
+        salt = decodedHash(p.attribute("w:salt").value());
         sid = p.attribute("w:cryptAlgorithmSid").as_int(4);
         spin = p.attribute("w:cryptSpinCount").as_uint(0);
     } else if (*p.attribute("w:hashValue").value()) {
-        storedHash = base64Decode(p.attribute("w:hashValue").value());
-        salt = base64Decode(p.attribute("w:saltValue").value());
+        storedHash = decodedHash(p.attribute("w:hashValue").value());
+        salt = decodedHash(p.attribute("w:saltValue").value());
         sid = sidOfAlgorithmName(p.attribute("w:algorithmName").value());
         spin = p.attribute("w:spinCount").as_uint(0);
     }

@@ -53,10 +53,6 @@ std::string legacyPasswordKey(std::u16string_view password);
 std::string protectionPasswordHash(std::string_view passwordUtf8, std::string_view salt, std::uint32_t spinCount,
                                    int algorithmSid);
 
-std::string base64Encode(std::string_view bytes);
-// Raises ProtectionError for text that is not base64.
-std::string base64Decode(std::string_view text);
-
 // The protection type the settings enforce: -1 without w:documentProtection,
 // with enforcement off or with w:edit="none".
 int protectionType(const pugi::xml_node settingsRoot);

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "common/text.h"
 #include "platform/wordproc/pagination.h"
 #include "platform/wordproc/protection.h"
 #include "platform/wordproc/sections.h"
@@ -28,12 +29,7 @@ pugi::xml_node following(pugi::xml_node n, bool skip = false) {
     return {};
 }
 
-std::string trim(std::string s) {
-    auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
+std::string trim(std::string_view s) { return std::string(trimAny(s, " \t")); }
 
 std::string firstWord(const std::string& instr) {
     std::string t = trim(instr);

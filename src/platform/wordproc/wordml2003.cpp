@@ -44,28 +44,6 @@ std::string hyphenated(std::string_view v) {
     return out;
 }
 
-std::string base64(std::string_view data) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4 + data.size() / 57 + 4);
-    std::size_t line = 0;
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        std::uint32_t n = static_cast<unsigned char>(data[i]) << 16;
-        if (i + 1 < data.size()) n |= static_cast<unsigned char>(data[i + 1]) << 8;
-        if (i + 2 < data.size()) n |= static_cast<unsigned char>(data[i + 2]);
-        out += t[(n >> 18) & 63];
-        out += t[(n >> 12) & 63];
-        out += i + 1 < data.size() ? t[(n >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? t[n & 63] : '=';
-        // Word writes its binary data in lines of 76 characters.
-        if (++line == 19) {
-            out += '\n';
-            line = 0;
-        }
-    }
-    return out;
-}
-
 // Toggle properties: 2006 writes "1"/"true"/"0"/"false", 2003 "on"/"off".
 const std::set<std::string, std::less<>> kOnOff = {
     "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline", "shadow", "emboss", "imprint",
@@ -152,13 +130,6 @@ int numberFormatCode(std::string_view fmt) {
     for (std::size_t i = 0; i < std::size(kNumberFormats); ++i)
         if (fmt == kNumberFormats[i]) return static_cast<int>(i);
     return 0;
-}
-
-std::string extensionOf(const std::string& part) {
-    auto dot = part.find_last_of('.');
-    auto slash = part.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "bin";
-    return part.substr(dot + 1);
 }
 
 // VML keeps the prefixes the 2003 root declares; other extensions are left out.
@@ -537,11 +508,12 @@ private:
         if (it != binNames_.end()) return it->second;
         char buf[32];
         std::snprintf(buf, sizeof buf, "wordml://%08d.", static_cast<int>(binNames_.size() + 1));
-        std::string name = buf + extensionOf(imagePart);
+        std::string extension = fileExtension(imagePart);
+        std::string name = buf + (extension.empty() ? std::string("bin") : extension);
         binNames_[imagePart] = name;
         pugi::xml_node bin = pict.append_child("w:binData");
         bin.append_attribute("w:name") = name.c_str();
-        bin.text().set(base64(pkg_.partBytes(imagePart)).c_str());
+        bin.text().set(base64Encode(pkg_.partBytes(imagePart), 76).c_str());
         return name;
     }
 

@@ -72,7 +72,7 @@ TEST(Protection, ProtectWithPasswordStoresWordsHashAndNeedsThePasswordBack) {
     EXPECT_STREQ(p.attribute("w:cryptAlgorithmType").value(), "typeAny");
     EXPECT_EQ(p.attribute("w:cryptAlgorithmSid").as_int(), 14);
     EXPECT_EQ(p.attribute("w:cryptSpinCount").as_int(), 100000);
-    std::string salt = base64Decode(p.attribute("w:salt").value());
+    std::string salt = base64Decode(p.attribute("w:salt").value()).value();
     EXPECT_EQ(salt.size(), 16u);
     EXPECT_EQ(p.attribute("w:hash").value(), base64Encode(protectionPasswordHash("标书", salt, 100000, 14)));
 
