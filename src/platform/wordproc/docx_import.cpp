@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "platform/wordproc/formatting.h"
+#include "platform/wordproc/names.h"
 
 #include <charconv>
 #include <cstdio>
@@ -14,8 +15,8 @@ namespace bb::wp {
 
 namespace {
 
-constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr const char* kMcNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr const char* kRelNs = names::kNsR;
+constexpr const char* kMcNs = names::kNsMc;
 constexpr const char* kDiagramData =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/diagramData";
 constexpr const char* kStylesType = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";

@@ -1,44 +1,28 @@
 #include "platform/wordproc/formatting.h"
 
 #include "common/text.h"
+#include "platform/wordproc/names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 
 namespace bb::wp {
 
 namespace {
 
-// Element order of the property containers (ECMA-376 Part 1, CT_RPr, CT_PPr, CT_Style).
-const std::vector<std::string> kRPrOrder = {
-    "w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps", "w:strike", "w:dstrike",
-    "w:outline", "w:shadow", "w:emboss", "w:imprint", "w:noProof", "w:snapToGrid", "w:vanish", "w:webHidden",
-    "w:color", "w:spacing", "w:w", "w:kern", "w:position", "w:sz", "w:szCs", "w:highlight", "w:u", "w:effect",
-    "w:bdr", "w:shd", "w:fitText", "w:vertAlign", "w:rtl", "w:cs", "w:em", "w:lang", "w:eastAsianLayout",
-    "w:specVanish", "w:oMath", "w:rPrChange"};
-const std::vector<std::string> kPPrOrder = {
-    "w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:framePr", "w:widowControl", "w:numPr",
-    "w:suppressLineNumbers", "w:pBdr", "w:shd", "w:tabs", "w:suppressAutoHyphens", "w:kinsoku", "w:wordWrap",
-    "w:overflowPunct", "w:topLinePunct", "w:autoSpaceDE", "w:autoSpaceDN", "w:bidi", "w:adjustRightInd",
-    "w:snapToGrid", "w:spacing", "w:ind", "w:contextualSpacing", "w:mirrorIndents", "w:suppressOverlap", "w:jc",
-    "w:textDirection", "w:textAlignment", "w:textboxTightWrap", "w:outlineLvl", "w:divId", "w:cnfStyle", "w:rPr",
-    "w:sectPr", "w:pPrChange"};
-const std::vector<std::string> kStyleOrder = {
-    "w:name", "w:aliases", "w:basedOn", "w:next", "w:link", "w:autoRedefine", "w:hidden", "w:uiPriority",
-    "w:semiHidden", "w:unhideWhenUsed", "w:qFormat", "w:locked", "w:personal", "w:personalCompose",
-    "w:personalReply", "w:rsid", "w:pPr", "w:rPr", "w:tblPr", "w:trPr", "w:tcPr", "w:tblStylePr"};
-
-const std::vector<std::string>* orderOf(std::string_view container) {
-    if (container == "w:rPr") return &kRPrOrder;
-    if (container == "w:pPr") return &kPPrOrder;
-    if (container == "w:style") return &kStyleOrder;
-    return nullptr;
+// The schema's order of children, for the containers where it is kept.
+std::span<const std::string_view> orderOf(std::string_view container) {
+    if (container == "w:rPr") return names::kRPrOrder;
+    if (container == "w:pPr") return names::kPPrOrder;
+    if (container == "w:style") return names::kStyleOrder;
+    return {};
 }
 
-int rank(const std::vector<std::string>& order, std::string_view name) {
+int rank(std::span<const std::string_view> order, std::string_view name) {
     auto it = std::find(order.begin(), order.end(), name);
     return it == order.end() ? -1 : static_cast<int>(it - order.begin());
 }
@@ -594,13 +578,13 @@ void writeParagraphProperty(pugi::xml_node pPr, std::string_view name, const Var
 
 pugi::xml_node propertyChild(pugi::xml_node container, const char* name) {
     if (auto c = container.child(name)) return c;
-    const auto* order = orderOf(container.name());
-    if (!order) return container.append_child(name);
-    int mine = rank(*order, name);
+    const auto order = orderOf(container.name());
+    if (order.empty()) return container.append_child(name);
+    int mine = rank(order, name);
     if (mine < 0) return container.append_child(name);
     for (auto c = container.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
-        if (rank(*order, c.name()) > mine) return container.insert_child_before(name, c);
+        if (rank(order, c.name()) > mine) return container.insert_child_before(name, c);
     }
     return container.append_child(name);
 }

@@ -9,6 +9,7 @@
 #include <sodium.h>
 
 #include "common/text.h"
+#include "platform/wordproc/names.h"
 
 namespace bb::wp {
 
@@ -119,39 +120,11 @@ bool onOff(const pugi::xml_attribute& a, bool missing) {
     return !(v == "0" || v == "false" || v == "off");
 }
 
-// Children of w:settings in the schema's order; m:mathPr and sl:schemaLibrary
-// come from other namespaces.
-constexpr const char* kSettingsOrder[] = {
-    "writeProtection", "view", "zoom", "removePersonalInformation", "removeDateAndTime",
-    "doNotDisplayPageBoundaries", "displayBackgroundShape", "printPostScriptOverText",
-    "printFractionalCharacterWidth", "printFormsData", "embedTrueTypeFonts", "embedSystemFonts",
-    "saveSubsetFonts", "saveFormsData", "mirrorMargins", "alignBordersAndEdges", "bordersDoNotSurroundHeader",
-    "bordersDoNotSurroundFooter", "gutterAtTop", "hideSpellingErrors", "hideGrammaticalErrors",
-    "activeWritingStyle", "proofState", "formsDesign", "attachedTemplate", "linkStyles",
-    "stylePaneFormatFilter", "stylePaneSortMethod", "documentType", "mailMerge", "revisionView",
-    "trackRevisions", "doNotTrackMoves", "doNotTrackFormatting", "documentProtection", "autoFormatOverride",
-    "styleLockTheme", "styleLockQFSet", "defaultTabStop", "autoHyphenation", "consecutiveHyphenLimit",
-    "hyphenationZone", "doNotHyphenateCaps", "showEnvelope", "summaryLength", "clickAndTypeStyle",
-    "defaultTableStyle", "evenAndOddHeaders", "bookFoldRevPrinting", "bookFoldPrinting",
-    "bookFoldPrintingSheets", "drawingGridHorizontalSpacing", "drawingGridVerticalSpacing",
-    "displayHorizontalDrawingGridEvery", "displayVerticalDrawingGridEvery",
-    "doNotUseMarginsForDrawingGridOrigin", "drawingGridHorizontalOrigin", "drawingGridVerticalOrigin",
-    "doNotShadeFormData", "noPunctuationKerning", "characterSpacingControl", "printTwoOnOne",
-    "strictFirstAndLastChars", "noLineBreaksAfter", "noLineBreaksBefore", "savePreviewPicture",
-    "doNotValidateAgainstSchema", "saveInvalidXml", "ignoreMixedContent", "alwaysShowPlaceholderText",
-    "doNotDemarcateInvalidXml", "saveXmlDataOnly", "useXSLTWhenSaving", "saveThroughXslt", "showXMLTags",
-    "alwaysMergeEmptyNamespace", "updateFields", "hdrShapeDefaults", "footnotePr", "endnotePr", "compat",
-    "docVars", "rsids", "mathPr", "attachedSchema", "themeFontLang", "clrSchemeMapping",
-    "doNotIncludeSubdocsInStats", "doNotAutoCompressPictures", "forceUpgrade", "captions",
-    "readModeInkLockDown", "smartTagType", "schemaLibrary", "shapeDefaults", "doNotEmbedSmartTags",
-    "decimalSymbol", "listSeparator"};
-
 int settingsRank(std::string_view qualifiedName) {
     auto colon = qualifiedName.find(':');
     std::string_view local = colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
-    for (std::size_t i = 0; i < std::size(kSettingsOrder); ++i)
-        if (local == kSettingsOrder[i]) return static_cast<int>(i);
-    return -1;  // an extension element (w14:, w15: ...): Word writes those after the base ones
+    // -1 for an extension element (w14:, w15: ...): Word writes those after the base ones.
+    return names::rankIn(names::kSettingsOrder, local);
 }
 
 std::string localName(std::string_view qualified) {

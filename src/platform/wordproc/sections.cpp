@@ -1,4 +1,5 @@
 #include "platform/wordproc/sections.h"
+#include "platform/wordproc/names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,24 +9,17 @@ namespace bb::wp {
 
 namespace {
 
-const char* kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const char* kNsR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+using names::kNsR;
+using names::kNsW;
 const char* kHeaderType = "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
 const char* kFooterType = "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
 
 bool is(pugi::xml_node n, const char* name) { return n && std::strcmp(n.name(), name) == 0; }
 
-// Children of w:sectPr in the schema's order.
-constexpr const char* kSectOrder[] = {"w:headerReference", "w:footerReference", "w:footnotePr", "w:endnotePr",
-                                      "w:type", "w:pgSz", "w:pgMar", "w:paperSrc", "w:pgBorders",
-                                      "w:lnNumType", "w:pgNumType", "w:cols", "w:formProt", "w:vAlign",
-                                      "w:noEndnote", "w:titlePg", "w:textDirection", "w:bidi", "w:rtlGutter",
-                                      "w:docGrid", "w:printerSettings", "w:sectPrChange"};
-
+// Children of w:sectPr in the schema's order; anything else goes last.
 int sectRank(const char* name) {
-    for (std::size_t i = 0; i < std::size(kSectOrder); ++i)
-        if (std::strcmp(name, kSectOrder[i]) == 0) return static_cast<int>(i);
-    return static_cast<int>(std::size(kSectOrder));
+    const int r = names::rankIn(names::kSectPrOrder, name);
+    return r < 0 ? static_cast<int>(std::size(names::kSectPrOrder)) : r;
 }
 
 pugi::xml_node sectChild(pugi::xml_node sect, const char* name, bool create) {

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "platform/wordproc/docx_import.h"
 #include "platform/wordproc/formatting.h"
+#include "platform/wordproc/names.h"
 
 #include <cstring>
 #include <functional>
@@ -12,7 +13,7 @@ namespace bb::wp {
 
 namespace {
 
-constexpr const char* kWNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using names::kNsW;
 constexpr const char* kStylesType = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
 
 // Word's default definitions, as a Chinese Word adds them when a style is
@@ -310,7 +311,7 @@ pugi::xml_node stylesRoot(Package& pkg, bool create) {
     part = pkg.hasPart("word/styles.xml") ? pkg.freePartName("word/styles%d.xml") : "word/styles.xml";
     pkg.createXmlPart(part,
                       std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:styles xmlns:w=\"") +
-                          kWNs + "\"/>",
+                          kNsW + "\"/>",
                       kStylesType);
     pkg.addRelationship(main, rel::kStyles, Package::relativeTarget(main, part));
     return pkg.xml(part).document_element();
@@ -367,7 +368,7 @@ std::string ensureBuiltinStyle(Package& pkg, int id) {
     }
     std::string sid = b->styleId;
     for (int n = 1; findStyleById(pkg, sid); ++n) sid = std::string(b->styleId) + std::to_string(n);
-    std::string text = std::string("<w:style xmlns:w=\"") + kWNs + "\" w:type=\"" + b->type + "\"" +
+    std::string text = std::string("<w:style xmlns:w=\"") + kNsW + "\" w:type=\"" + b->type + "\"" +
                        (isDefaultOfItsType(id) ? " w:default=\"1\"" : "") + " w:styleId=\"" + sid + "\"><w:name w:val=\"" +
                        b->name + "\"/>" + resolved + "</w:style>";
     pugi::xml_document tmp;

@@ -9,13 +9,14 @@
 #include "platform/wordproc/pagination.h"
 #include "platform/wordproc/protection.h"
 #include "platform/wordproc/sections.h"
+#include "platform/wordproc/names.h"
 
 namespace bb::wp {
 
 namespace {
 
-const char* kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const char* kNsR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+using names::kNsR;
+using names::kNsW;
 
 bool is(pugi::xml_node n, const char* name) { return n && std::strcmp(n.name(), name) == 0; }
 
