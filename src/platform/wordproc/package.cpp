@@ -1,6 +1,7 @@
 #include "platform/wordproc/package.h"
 
 #include "platform/wordproc/legacy_word.h"
+#include "platform/wordproc/prefixes.h"
 
 #include "common/file_util.h"
 #include "common/text.h"
@@ -872,6 +873,7 @@ pugi::xml_document& Package::xml(std::string_view name) {
         if (!declaresType && elementsNestDeeperThan(*doc, impl_->limits.maxXmlDepth))
             impl_->fail(p->name + " nests XML elements deeper than " + std::to_string(impl_->limits.maxXmlDepth) +
                         " levels");
+        if (bindsPrefixesOtherwise(bytes)) useEnginePrefixes(*doc);
         // pugixml writes UTF-8; a part that declared another encoding must say so.
         auto decl = doc->first_child();
         if (decl.type() == pugi::node_declaration) {

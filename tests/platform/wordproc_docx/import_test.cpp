@@ -542,3 +542,57 @@ TEST(Import, WholeCorpusIntoOneDocument) {
         }
     expectValid(clean, used, tmp / "all.docx");
 }
+
+// A producer may bind the WordprocessingML namespaces to prefixes of its own or
+// make one the default namespace; such a document reads, round-trips and
+// inserts like one Word wrote, and a foreign namespace that used one of the
+// engine's prefixes keeps its own meaning under a free prefix.
+TEST(Import, DocumentWithOtherPrefixesOpensRoundTripsAndInserts) {
+    const std::string documentXml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+        " xmlns:ns1=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+        " xmlns:compat=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+        " xmlns:word10=\"http://schemas.microsoft.com/office/word/2010/wordml\""
+        " xmlns:w=\"urn:example:not-wordprocessingml\""
+        " compat:Ignorable=\"word10 w\">"
+        "<body><p word10:paraId=\"1A2B3C4D\" w:note=\"kept\"><pPr><jc ns1:val=\"center\"/></pPr>"
+        "<r><rPr><b/></rPr><t>他人的前缀</t></r>"
+        "<r><t xml:space=\"preserve\"> and more</t></r></p>"
+        "<ns1:p><ns1:r><ns1:t>Second</ns1:t></ns1:r></ns1:p>"
+        "<sectPr><pgSz ns1:w=\"11906\" ns1:h=\"16838\"/></sectPr></body></document>";
+    const std::string bytes = minimalDocx("<w:p/>");
+    Package made = Package::openBytes(bytes, "made.docx");
+    made.setPartBytes("word/document.xml", documentXml, made.contentType("word/document.xml"));
+    Package source = Package::openBytes(made.saveBytes(), "other-prefixes.docx");
+
+    pugi::xml_node root = source.xml("word/document.xml").document_element();
+    EXPECT_STREQ(root.name(), "w:document");
+    pugi::xml_node p = root.child("w:body").child("w:p");
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), "center");
+    EXPECT_TRUE(p.child("w:r").child("w:rPr").child("w:b"));
+    EXPECT_STREQ(p.attribute("w14:paraId").value(), "1A2B3C4D");
+    // The foreign "w" moved to a free prefix, declared, and named in the ignorable list.
+    EXPECT_STREQ(p.attribute("nsw:note").value(), "kept");
+    EXPECT_STREQ(root.attribute("xmlns:nsw").value(), "urn:example:not-wordprocessingml");
+    EXPECT_STREQ(root.attribute("mc:Ignorable").value(), "w14 nsw");
+    EXPECT_STREQ(root.attribute("xmlns:w").value(), "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    EXPECT_EQ(storyText(root), "他人的前缀 and more\nSecond\n");
+
+    // Round trip: what is written reads back the same and needs no renaming.
+    Package again = Package::openBytes(source.saveBytes(), "again.docx");
+    EXPECT_EQ(canonicalXml(again.partBytes("word/document.xml")), canonicalXml(source.partBytes("word/document.xml")));
+
+    Package target = open("docxcompose/master.docx");
+    const std::string before = storyText(body(target));
+    appendDocument(target, source);
+    EXPECT_EQ(storyText(body(target)), before + "他人的前缀 and more\nSecond\n");
+    bool centred = false;
+    for (pugi::xml_node para : body(target).children("w:p"))
+        if (storyText(para).rfind("他人的前缀", 0) == 0)
+            centred = std::string(para.child("w:pPr").child("w:jc").attribute("w:val").value()) == "center";
+    EXPECT_TRUE(centred) << "the inserted paragraph keeps its alignment";
+    EXPECT_STREQ(target.xml(target.mainDocumentPart()).document_element().attribute("xmlns:nsw").value(),
+                 "urn:example:not-wordprocessingml") << "what it carries from another namespace stays declared";
+}
