@@ -6,6 +6,7 @@
 #include "platform/wordproc/style_adapter.h"
 #include "platform/wordproc/styles.h"
 #include "platform/wordproc/wordml2003.h"
+#include "platform/wordproc/word_constants.h"
 
 #include <algorithm>
 #include <atomic>
@@ -507,9 +508,9 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
         });
         t.method("Collapse", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 1, "Collapse");
-            std::int32_t direction = argIntOr(a, 0, 1);
+            std::int32_t direction = argIntOr(a, 0, wd::kCollapseStart);
             LiveRange& r = self.span();
-            if (direction == 0) r.start = r.end;
+            if (direction == wd::kCollapseEnd) r.start = r.end;
             else r.end = r.start;
             self.model().clip(r.start, r.end);
             return {};
@@ -542,12 +543,12 @@ bool RangeBase::dispatch(const std::string& lowerName, CallKind kind, const Args
         });
         t.method("InsertBreak", [](RangeBase& self, const Args& a) -> Variant {
             expectArgs(a, 0, 1, "InsertBreak");
-            std::int32_t type = argIntOr(a, 0, 7);
-            if (type == 2) {  // a section break, next page
+            std::int32_t type = argIntOr(a, 0, wd::kPageBreak);
+            if (type == wd::kSectionBreakNextPage) {
                 guarded([&] { insertSectionBreak(self.model(), self.span()); });
                 return {};
             }
-            const char* ch = type == 7 ? "\f" : type == 6 ? "\v" : nullptr;
+            const char* ch = type == wd::kPageBreak ? "\f" : type == wd::kLineBreak ? "\v" : nullptr;
             if (!ch) throw AutomationError("this kind of break is not supported");
             guarded([&] { self.model().insertText(self.span(), ch); });
             return {};
@@ -658,22 +659,22 @@ bool SelectionObject::dispatch(const std::string& lowerName, CallKind kind, cons
         });
         t.method("GoTo", [](SelectionObject& self, const Args& a) -> Variant {
             expectArgs(a, 0, 4, "GoTo");
-            std::int32_t what = argIntOr(a, 0, 3);
-            std::int32_t which = argIntOr(a, 1, 1);
-            if (what != 3) throw AutomationError("GoTo supports lines only");
+            std::int32_t what = argIntOr(a, 0, wd::kGoToLine);
+            std::int32_t which = argIntOr(a, 1, wd::kGoToFirst);
+            if (what != wd::kGoToLine) throw AutomationError("GoTo supports lines only");
             LiveRange& r = self.span();
-            if (which == 1) r.start = r.end = 0;  // the first line
+            if (which == wd::kGoToFirst) r.start = r.end = 0;
             else throw AutomationError("GoTo supports the first line only");
             return ObjectPtr(makeRange(self.docPtr(), r.start, r.end));
         });
         t.method("HomeKey", [](SelectionObject& self, const Args& a) -> Variant {
             expectArgs(a, 0, 2, "HomeKey");
-            if (argIntOr(a, 0, 5) == 6) self.span() = LiveRange{0, 0};
+            if (argIntOr(a, 0, wd::kLine) == wd::kStory) self.span() = LiveRange{0, 0};
             return std::int32_t(0);
         });
         t.method("EndKey", [](SelectionObject& self, const Args& a) -> Variant {
             expectArgs(a, 0, 2, "EndKey");
-            if (argIntOr(a, 0, 5) == 6) {
+            if (argIntOr(a, 0, wd::kLine) == wd::kStory) {
                 Pos len = self.model().story().length();
                 self.span() = LiveRange{len - 1, len - 1};
             }
