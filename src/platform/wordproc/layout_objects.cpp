@@ -2,9 +2,11 @@
 
 #include <map>
 
+#include "common/text.h"
 #include "platform/wordproc/protection.h"
 #include "platform/wordproc/sections.h"
 #include "platform/wordproc/toc.h"
+#include "platform/wordproc/word_constants.h"
 
 namespace bb::wp {
 
@@ -86,60 +88,57 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        auto part = [&](bool create) { return shownPart(m, section_, kind_, create); };
-        const std::string defaultStyle = kind_ == HeaderFooterKind::Header ? "header" : "footer";
-        if (n == "text") {
-            if (kind == CallKind::Put) {
-                DocumentModel::Edit edit(m);
-                edit.keepsPositions();  // a header or footer, not the main story
-                std::string p = part(true);
-                std::string style = headerStyleId(m, Variant(defaultStyle));
-                // Word keeps the first paragraph's style when text is replaced.
-                pugi::xml_node first = m.package().xml(p).document_element().select_node(".//w:p").node();
-                if (auto ps = first.child("w:pPr").child("w:pStyle")) style = ps.attribute("w:val").value();
-                setHeaderFooterText(m, p, a.back().toText(), style);
-            } else {
-                std::string t = headerFooterText(m, part(false));
-                r = t.empty() ? std::string("\r") : t;
-            }
-            return true;
-        }
-        if (n == "start") { r = std::int32_t(0); return true; }
-        if (n == "end") {
-            r = std::int32_t(utf8ToUtf16Length(headerFooterText(m, part(false))));
-            return true;
-        }
-        if (n == "style" && kind == CallKind::Put) {
-            DocumentModel::Edit edit(m);
-            edit.keepsPositions();
-            edit.keepsIds();
-            std::string style = headerStyleId(m, a.back());
-            if (!style.empty()) setHeaderFooterStyle(m, part(true), style);
-            return true;
-        }
-        if (n == "delete") {
-            std::string p = part(false);
-            if (!p.empty()) {
+        static const MemberTable<HeaderFooterRange> table = [] {
+            MemberTable<HeaderFooterRange> t;
+            t.property(
+                "Text",
+                [](HeaderFooterRange& self, const Args&) -> Variant {
+                    std::string text = headerFooterText(self.model(), self.part(false));
+                    return text.empty() ? std::string("\r") : text;
+                },
+                [](HeaderFooterRange& self, const Variant& v, const Args&) {
+                    DocumentModel& m = self.model();
+                    DocumentModel::Edit edit(m);
+                    edit.keepsPositions();  // a header or footer, not the main story
+                    std::string p = self.part(true);
+                    std::string style = headerStyleId(m, Variant(self.defaultStyle()));
+                    // Word keeps the first paragraph's style when text is replaced.
+                    pugi::xml_node first = m.package().xml(p).document_element().select_node(".//w:p").node();
+                    if (auto ps = first.child("w:pPr").child("w:pStyle")) style = ps.attribute("w:val").value();
+                    setHeaderFooterText(m, p, v.toText(), style);
+                });
+            t.property("Start", [](HeaderFooterRange&, const Args&) -> Variant { return std::int32_t(0); });
+            t.property("End", [](HeaderFooterRange& self, const Args&) -> Variant {
+                return std::int32_t(utf8ToUtf16(headerFooterText(self.model(), self.part(false))).size());
+            });
+            t.property("Style", nullptr, [](HeaderFooterRange& self, const Variant& v, const Args&) {
+                DocumentModel& m = self.model();
                 DocumentModel::Edit edit(m);
                 edit.keepsPositions();
-                setHeaderFooterText(m, p, "", headerStyleId(m, Variant(defaultStyle)));
-            }
-            r = std::int32_t(0);
-            return true;
-        }
-        return false;
+                edit.keepsIds();
+                std::string style = headerStyleId(m, v);
+                if (!style.empty()) setHeaderFooterStyle(m, self.part(true), style);
+            });
+            t.method("Delete", [](HeaderFooterRange& self, const Args&) -> Variant {
+                DocumentModel& m = self.model();
+                std::string p = self.part(false);
+                if (!p.empty()) {
+                    DocumentModel::Edit edit(m);
+                    edit.keepsPositions();
+                    setHeaderFooterText(m, p, "", headerStyleId(m, Variant(self.defaultStyle())));
+                }
+                return std::int32_t(0);
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
-    static std::size_t utf8ToUtf16Length(const std::string& s) {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(s[i]);
-            if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
-        }
-        return n;
-    }
+    DocumentModel& model() { return doc_->model(); }
+    std::string part(bool create) { return shownPart(model(), section_, kind_, create); }
+    const char* defaultStyle() const { return kind_ == HeaderFooterKind::Header ? "header" : "footer"; }
+
     DocPtr doc_;
     std::size_t section_;
     HeaderFooterKind kind_;
@@ -152,38 +151,44 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        if (n == "restartnumberingatsection") {
-            if (kind == CallKind::Put) {
-                {
-                    DocumentModel::Edit edit(m);
-                    edit.keepsPositions();  // section properties take no positions
-                    edit.keepsIds();
-                    setRestartNumbering(m, section_, a.back().toBool());
-                }
-                // The page numbers a table of contents shows follow the new numbering.
-                for (std::size_t i = 0, n = tablesOfContents(m).size(); i < n; ++i) updateTocPageNumbers(m, i);
-            } else {
-                r = restartsNumbering(m, section_);
-            }
-            return true;
-        }
-        if (n == "add") {
-            expectArgs(a, 0, 2, "Add");
-            int align = argIntOr(a, 0, 2);
-            if (align < 0 || align > 4) throw AutomationError("Add: bad page number alignment");
-            DocumentModel::Edit edit(m);
-            edit.keepsPositions();
-            std::string style = headerStyleId(m, Variant(kind_ == HeaderFooterKind::Header ? "header" : "footer"));
-            addPageNumber(m, shownPart(m, section_, kind_, true), align, style);
-            r = ObjectPtr(shared_from_this());
-            return true;
-        }
-        if (n == "count") {
-            r = std::int32_t(pageNumberCount(m, shownPart(m, section_, kind_, false)));
-            return true;
-        }
-        return false;
+        static const MemberTable<PageNumbersObject> table = [] {
+            MemberTable<PageNumbersObject> t;
+            t.property(
+                "RestartNumberingAtSection",
+                [](PageNumbersObject& self, const Args&) -> Variant {
+                    return restartsNumbering(self.doc_->model(), self.section_);
+                },
+                [](PageNumbersObject& self, const Variant& v, const Args&) {
+                    DocumentModel& m = self.doc_->model();
+                    {
+                        DocumentModel::Edit edit(m);
+                        edit.keepsPositions();  // section properties take no positions
+                        edit.keepsIds();
+                        setRestartNumbering(m, self.section_, v.toBool());
+                    }
+                    // The page numbers a table of contents shows follow the new numbering.
+                    for (std::size_t i = 0, count = tablesOfContents(m).size(); i < count; ++i)
+                        updateTocPageNumbers(m, i);
+                });
+            t.method("Add", [](PageNumbersObject& self, const Args& a) -> Variant {
+                expectArgs(a, 0, 2, "Add");
+                int align = argIntOr(a, 0, 2);
+                if (align < 0 || align > 4) throw AutomationError("Add: bad page number alignment");
+                DocumentModel& m = self.doc_->model();
+                DocumentModel::Edit edit(m);
+                edit.keepsPositions();
+                std::string style =
+                    headerStyleId(m, Variant(self.kind_ == HeaderFooterKind::Header ? "header" : "footer"));
+                addPageNumber(m, shownPart(m, self.section_, self.kind_, true), align, style);
+                return ObjectPtr(self.shared_from_this());
+            });
+            t.property("Count", [](PageNumbersObject& self, const Args&) -> Variant {
+                DocumentModel& m = self.doc_->model();
+                return std::int32_t(pageNumberCount(m, shownPart(m, self.section_, self.kind_, false)));
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -199,23 +204,33 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        if (n == "range") { r = ObjectPtr(std::make_shared<HeaderFooterRange>(doc_, section_, kind_)); return true; }
-        if (n == "pagenumbers") { r = ObjectPtr(std::make_shared<PageNumbersObject>(doc_, section_, kind_)); return true; }
-        if (n == "linktoprevious") {
-            if (kind == CallKind::Put) {
-                DocumentModel::Edit edit(m);
-                edit.keepsPositions();  // references in the sections' properties take no positions
-                setLinkedToPrevious(m, section_, kind_, a.back().toBool());
-            } else {
-                r = linkedToPrevious(m, section_, kind_);
-            }
-            return true;
-        }
-        if (n == "exists") { r = true; return true; }
-        if (n == "isheader") { r = kind_ == HeaderFooterKind::Header; return true; }
-        if (n == "index") { r = std::int32_t(1); return true; }
-        return false;
+        static const MemberTable<HeaderFooterObject> table = [] {
+            MemberTable<HeaderFooterObject> t;
+            t.property("Range", [](HeaderFooterObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<HeaderFooterRange>(self.doc_, self.section_, self.kind_));
+            });
+            t.property("PageNumbers", [](HeaderFooterObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<PageNumbersObject>(self.doc_, self.section_, self.kind_));
+            });
+            t.property(
+                "LinkToPrevious",
+                [](HeaderFooterObject& self, const Args&) -> Variant {
+                    return linkedToPrevious(self.doc_->model(), self.section_, self.kind_);
+                },
+                [](HeaderFooterObject& self, const Variant& v, const Args&) {
+                    DocumentModel& m = self.doc_->model();
+                    DocumentModel::Edit edit(m);
+                    edit.keepsPositions();  // references in the sections' properties take no positions
+                    setLinkedToPrevious(m, self.section_, self.kind_, v.toBool());
+                });
+            t.property("Exists", [](HeaderFooterObject&, const Args&) -> Variant { return true; });
+            t.property("IsHeader", [](HeaderFooterObject& self, const Args&) -> Variant {
+                return self.kind_ == HeaderFooterKind::Header;
+            });
+            t.property("Index", [](HeaderFooterObject&, const Args&) -> Variant { return std::int32_t(1); });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -230,17 +245,21 @@ public:
     std::string typeName() const override { return "HeadersFooters"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        if (n == "count") { r = std::int32_t(1); return true; }
-        if (n == "item") {
-            expectArgs(a, 1, 1, "Item");
-            // Only the primary header or footer (1) is kept apart; first-page
-            // and even-page ones are not made by this engine.
-            if (argInt(a, 0) != 1) throw AutomationError("Item: only the primary header or footer (1) is available");
-            r = ObjectPtr(std::make_shared<HeaderFooterObject>(doc_, section_, kind_));
-            return true;
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<HeadersFootersObject> table = [] {
+            MemberTable<HeadersFootersObject> t;
+            t.property("Count", [](HeadersFootersObject&, const Args&) -> Variant { return std::int32_t(1); });
+            t.property("Item", [](HeadersFootersObject& self, const Args& a) -> Variant {
+                expectArgs(a, 1, 1, "Item");
+                // Only the primary header or footer is kept apart; first-page
+                // and even-page ones are not made by this engine.
+                if (argInt(a, 0) != wd::kHeaderFooterPrimary)
+                    throw AutomationError("Item: only the primary header or footer (1) is available");
+                return ObjectPtr(std::make_shared<HeaderFooterObject>(self.doc_, self.section_, self.kind_));
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -255,17 +274,24 @@ public:
     std::string typeName() const override { return "Section"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args&, Variant& r) override {
-        if (n == "headers") { r = ObjectPtr(std::make_shared<HeadersFootersObject>(doc_, index_, HeaderFooterKind::Header)); return true; }
-        if (n == "footers") { r = ObjectPtr(std::make_shared<HeadersFootersObject>(doc_, index_, HeaderFooterKind::Footer)); return true; }
-        if (n == "index") { r = std::int32_t(index_ + 1); return true; }
-        if (n == "range") {
-            auto spans = sectionSpans(doc_->model().story());
-            if (index_ >= spans.size()) throw AutomationError("the section no longer exists");
-            r = doc_->range(spans[index_].start, spans[index_].end);
-            return true;
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<SectionObject> table = [] {
+            MemberTable<SectionObject> t;
+            t.property("Headers", [](SectionObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<HeadersFootersObject>(self.doc_, self.index_, HeaderFooterKind::Header));
+            });
+            t.property("Footers", [](SectionObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<HeadersFootersObject>(self.doc_, self.index_, HeaderFooterKind::Footer));
+            });
+            t.property("Index", [](SectionObject& self, const Args&) -> Variant { return std::int32_t(self.index_ + 1); });
+            t.property("Range", [](SectionObject& self, const Args&) -> Variant {
+                auto spans = sectionSpans(self.doc_->model().story());
+                if (self.index_ >= spans.size()) throw AutomationError("the section no longer exists");
+                return self.doc_->range(spans[self.index_].start, spans[self.index_].end);
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -279,16 +305,29 @@ public:
     std::string typeName() const override { return "Sections"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        std::size_t count = doc_->model().sectionProperties().size();
-        if (n == "count") { expectArgs(a, 0, 0, "Count"); r = std::int32_t(count); return true; }
-        if (n == "item") { r = ObjectPtr(std::make_shared<SectionObject>(doc_, indexArg(a, count, "Item"))); return true; }
-        if (n == "first") { r = ObjectPtr(std::make_shared<SectionObject>(doc_, 0)); return true; }
-        if (n == "last") { r = ObjectPtr(std::make_shared<SectionObject>(doc_, count - 1)); return true; }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<SectionsObject> table = [] {
+            MemberTable<SectionsObject> t;
+            t.property("Count", [](SectionsObject& self, const Args& a) -> Variant {
+                expectArgs(a, 0, 0, "Count");
+                return std::int32_t(self.count());
+            });
+            t.property("Item", [](SectionsObject& self, const Args& a) -> Variant {
+                return ObjectPtr(std::make_shared<SectionObject>(self.doc_, indexArg(a, self.count(), "Item")));
+            });
+            t.property("First", [](SectionsObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<SectionObject>(self.doc_, 0));
+            });
+            t.property("Last", [](SectionsObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<SectionObject>(self.doc_, self.count() - 1));
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
+    std::size_t count() { return doc_->model().sectionProperties().size(); }
     DocPtr doc_;
 };
 
@@ -300,32 +339,42 @@ public:
     std::string typeName() const override { return "TableOfContents"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args&, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        auto tocs = tablesOfContents(m);
-        if (index_ >= tocs.size()) throw AutomationError("the table of contents no longer exists");
-        if (n == "range") { r = doc_->range(tocs[index_].span.start, tocs[index_].span.end); return true; }
-        if (n == "updatepagenumbers") {
-            updateTocPageNumbers(m, index_);
-            r = std::int32_t(0);
-            return true;
-        }
-        if (n == "update") {
-            LiveRange span{tocs[index_].span.start, tocs[index_].span.end};
-            insertTableOfContents(m, span);
-            r = std::int32_t(0);
-            return true;
-        }
-        if (n == "delete") {
-            LiveRange span{tocs[index_].span.start, tocs[index_].span.end};
-            m.remove(span);
-            r = std::int32_t(0);
-            return true;
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<TableOfContentsObject> table = [] {
+            MemberTable<TableOfContentsObject> t;
+            t.property("Range", [](TableOfContentsObject& self, const Args&) -> Variant {
+                Span s = self.span();
+                return self.doc_->range(s.start, s.end);
+            });
+            t.method("UpdatePageNumbers", [](TableOfContentsObject& self, const Args&) -> Variant {
+                self.span();
+                updateTocPageNumbers(self.doc_->model(), self.index_);
+                return std::int32_t(0);
+            });
+            t.method("Update", [](TableOfContentsObject& self, const Args&) -> Variant {
+                Span s = self.span();
+                LiveRange span{s.start, s.end};
+                insertTableOfContents(self.doc_->model(), span);
+                return std::int32_t(0);
+            });
+            t.method("Delete", [](TableOfContentsObject& self, const Args&) -> Variant {
+                Span s = self.span();
+                LiveRange span{s.start, s.end};
+                self.doc_->model().remove(span);
+                return std::int32_t(0);
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
+    // Where the table of contents is now; raises when it is gone.
+    Span span() {
+        auto tocs = tablesOfContents(doc_->model());
+        if (index_ >= tocs.size()) throw AutomationError("the table of contents no longer exists");
+        return tocs[index_].span;
+    }
     DocPtr doc_;
     std::size_t index_;
 };
@@ -336,30 +385,35 @@ public:
     std::string typeName() const override { return "TablesOfContents"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        if (n == "count") { expectArgs(a, 0, 0, "Count"); r = std::int32_t(tablesOfContents(m).size()); return true; }
-        if (n == "item") {
-            r = ObjectPtr(std::make_shared<TableOfContentsObject>(doc_, indexArg(a, tablesOfContents(m).size(), "Item")));
-            return true;
-        }
-        if (n == "add") {
-            if (a.empty()) throw AutomationError("Add: a range is required");
-            ObjectPtr range = a[0].toObject();
-            LiveRange span{range->get("Start").toInt(), range->get("End").toInt()};
-            // UseHeadingStyles, UpperHeadingLevel, LowerHeadingLevel as Word takes them.
-            int upper = a.size() > 2 && !a[2].isEmpty() ? a[2].toInt() : 1;
-            int lower = a.size() > 3 && !a[3].isEmpty() ? a[3].toInt() : 9;
-            insertTableOfContents(m, span, upper, lower);
-            auto tocs = tablesOfContents(m);
-            for (std::size_t i = 0; i < tocs.size(); ++i)
-                if (tocs[i].span.start == span.start) {
-                    r = ObjectPtr(std::make_shared<TableOfContentsObject>(doc_, i));
-                    return true;
-                }
-            throw AutomationError("Add: the table of contents could not be made");
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<TablesOfContentsObject> table = [] {
+            MemberTable<TablesOfContentsObject> t;
+            t.property("Count", [](TablesOfContentsObject& self, const Args& a) -> Variant {
+                expectArgs(a, 0, 0, "Count");
+                return std::int32_t(tablesOfContents(self.doc_->model()).size());
+            });
+            t.property("Item", [](TablesOfContentsObject& self, const Args& a) -> Variant {
+                const std::size_t count = tablesOfContents(self.doc_->model()).size();
+                return ObjectPtr(std::make_shared<TableOfContentsObject>(self.doc_, indexArg(a, count, "Item")));
+            });
+            t.method("Add", [](TablesOfContentsObject& self, const Args& a) -> Variant {
+                if (a.empty()) throw AutomationError("Add: a range is required");
+                DocumentModel& m = self.doc_->model();
+                ObjectPtr range = a[0].toObject();
+                LiveRange span{range->get("Start").toInt(), range->get("End").toInt()};
+                // UseHeadingStyles, UpperHeadingLevel, LowerHeadingLevel as Word takes them.
+                int upper = a.size() > 2 && !a[2].isEmpty() ? a[2].toInt() : 1;
+                int lower = a.size() > 3 && !a[3].isEmpty() ? a[3].toInt() : 9;
+                insertTableOfContents(m, span, upper, lower);
+                auto tocs = tablesOfContents(m);
+                for (std::size_t i = 0; i < tocs.size(); ++i)
+                    if (tocs[i].span.start == span.start)
+                        return ObjectPtr(std::make_shared<TableOfContentsObject>(self.doc_, i));
+                throw AutomationError("Add: the table of contents could not be made");
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -374,27 +428,36 @@ public:
     std::string typeName() const override { return "Editor"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args&, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        if (n == "delete") {
-            DocumentModel::Edit edit(m);
-            edit.keepsPositions();  // range markers take no positions
-            if (!removeEditableRange(m.story(), id_)) throw AutomationError("the editor no longer exists");
-            r = std::int32_t(0);
-            return true;
-        }
-        if (n == "id" || n == "name") {
-            for (auto& e : editableRanges(m.story()))
-                if (e.id == id_) {
-                    r = e.editor.empty() ? (n == "id" ? std::string("-1") : std::string("Everyone")) : e.editor;
-                    return true;
-                }
-            throw AutomationError("the editor no longer exists");
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<EditorObject> table = [] {
+            MemberTable<EditorObject> t;
+            t.method("Delete", [](EditorObject& self, const Args&) -> Variant {
+                DocumentModel& m = self.doc_->model();
+                DocumentModel::Edit edit(m);
+                edit.keepsPositions();  // range markers take no positions
+                if (!removeEditableRange(m.story(), self.id_)) throw AutomationError("the editor no longer exists");
+                return std::int32_t(0);
+            });
+            t.property("ID", [](EditorObject& self, const Args&) -> Variant {
+                std::string editor = self.editor();
+                return editor.empty() ? std::string("-1") : editor;
+            });
+            t.property("Name", [](EditorObject& self, const Args&) -> Variant {
+                std::string editor = self.editor();
+                return editor.empty() ? std::string("Everyone") : editor;
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
+    // Who the range is open to ("" for everyone); raises when it is gone.
+    std::string editor() {
+        for (auto& e : editableRanges(doc_->model().story()))
+            if (e.id == id_) return e.editor;
+        throw AutomationError("the editor no longer exists");
+    }
     DocPtr doc_;
     std::string id_;
 };
@@ -405,36 +468,49 @@ public:
     std::string typeName() const override { return "Editors"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        DocumentModel& m = doc_->model();
-        auto here = [&] { return editableRangesAt(m.story(), range_->start, range_->end); };
-        if (n == "count") { expectArgs(a, 0, 0, "Count"); r = std::int32_t(here().size()); return true; }
-        if (n == "item") {
-            auto list = here();
-            r = ObjectPtr(std::make_shared<EditorObject>(doc_, list[indexArg(a, list.size(), "Item")].id));
-            return true;
-        }
-        if (n == "add") {
-            expectArgs(a, 1, 1, "Add");
-            if (a[0].toInt() != kEditorEveryone)
-                throw AutomationError("Add: only everyone (-1) can be given editing rights here");
-            Pos s = range_->start, e = range_->end;
-            m.clip(s, e);
-            DocumentModel::Edit edit(m);
-            edit.keepsPositions();
-            std::string id = addEditableRange(m.story(), s, e, "everyone");
-            r = ObjectPtr(std::make_shared<EditorObject>(doc_, id));
-            return true;
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<EditorsObject> table = [] {
+            MemberTable<EditorsObject> t;
+            t.property("Count", [](EditorsObject& self, const Args& a) -> Variant {
+                expectArgs(a, 0, 0, "Count");
+                return std::int32_t(self.here().size());
+            });
+            t.property("Item", [](EditorsObject& self, const Args& a) -> Variant {
+                auto list = self.here();
+                return ObjectPtr(std::make_shared<EditorObject>(self.doc_, list[indexArg(a, list.size(), "Item")].id));
+            });
+            t.method("Add", [](EditorsObject& self, const Args& a) -> Variant {
+                expectArgs(a, 1, 1, "Add");
+                if (a[0].toInt() != kEditorEveryone)
+                    throw AutomationError("Add: only everyone (-1) can be given editing rights here");
+                DocumentModel& m = self.doc_->model();
+                Pos s = self.range_->start, e = self.range_->end;
+                m.clip(s, e);
+                DocumentModel::Edit edit(m);
+                edit.keepsPositions();
+                std::string id = addEditableRange(m.story(), s, e, "everyone");
+                return ObjectPtr(std::make_shared<EditorObject>(self.doc_, id));
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
+    std::vector<EditableRange> here() { return editableRangesAt(doc_->model().story(), range_->start, range_->end); }
     DocPtr doc_;
     std::shared_ptr<LiveRange> range_;
 };
 
 // ---------------------------------------------------------------- window, bars, dialogs
+
+// A true/false setting of the window state, read and written as a property.
+template <class T>
+void flagProperty(MemberTable<T>& t, std::string_view name, bool WindowState::*flag) {
+    t.property(
+        name, [flag](T& self, const Args&) -> Variant { return (*self.state()).*flag; },
+        [flag](T& self, const Variant& v, const Args&) { (*self.state()).*flag = v.toBool(); });
+}
 
 class ZoomObject : public Object {
 public:
@@ -443,28 +519,28 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        if (n == "percentage") {
-            if (kind == CallKind::Put) {
-                int v = a.back().toInt();
-                if (v < 10 || v > 500) throw AutomationError("Percentage: the value is out of range (10 to 500)");
-                s_->zoomPercentage = v;
-                s_->pageFit = 0;
-            } else {
-                r = std::int32_t(s_->zoomPercentage);
-            }
-            return true;
-        }
-        if (n == "pagefit") {
-            if (kind == CallKind::Put) {
-                int v = a.back().toInt();
-                if (v < 0 || v > 3) throw AutomationError("PageFit: the value is out of range");
-                s_->pageFit = v;
-            } else {
-                r = std::int32_t(s_->pageFit);
-            }
-            return true;
-        }
-        return false;
+        static const MemberTable<ZoomObject> table = [] {
+            MemberTable<ZoomObject> t;
+            t.property(
+                "Percentage", [](ZoomObject& self, const Args&) -> Variant { return std::int32_t(self.s_->zoomPercentage); },
+                [](ZoomObject& self, const Variant& v, const Args&) {
+                    int value = v.toInt();
+                    if (value < 10 || value > 500)
+                        throw AutomationError("Percentage: the value is out of range (10 to 500)");
+                    self.s_->zoomPercentage = value;
+                    self.s_->pageFit = wd::kPageFitNone;
+                });
+            t.property(
+                "PageFit", [](ZoomObject& self, const Args&) -> Variant { return std::int32_t(self.s_->pageFit); },
+                [](ZoomObject& self, const Variant& v, const Args&) {
+                    int value = v.toInt();
+                    if (value < wd::kPageFitNone || value > wd::kPageFitTextFit)
+                        throw AutomationError("PageFit: the value is out of range");
+                    self.s_->pageFit = value;
+                });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -478,13 +554,19 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        if (n == "zoom") { r = ObjectPtr(std::make_shared<ZoomObject>(s_)); return true; }
-        if (n == "splitspecial" || n == "type") {
-            if (kind != CallKind::Put) r = std::int32_t(0);
-            (void)a;
-            return true;
-        }
-        return false;
+        static const MemberTable<ViewObject> table = [] {
+            MemberTable<ViewObject> t;
+            t.property("Zoom", [](ViewObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<ZoomObject>(self.s_));
+            });
+            // Accepted and read back as the normal view: there is one way of showing pages.
+            for (std::string_view name : {"SplitSpecial", "Type"})
+                t.property(
+                    name, [](ViewObject&, const Args&) -> Variant { return std::int32_t(0); },
+                    [](ViewObject&, const Variant&, const Args&) {});
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -495,20 +577,22 @@ class WindowObject : public Object {
 public:
     explicit WindowObject(std::shared_ptr<WindowState> s) : s_(std::move(s)) {}
     std::string typeName() const override { return "Window"; }
+    const std::shared_ptr<WindowState>& state() const { return s_; }
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        if (n == "view") { r = ObjectPtr(std::make_shared<ViewObject>(s_)); return true; }
-        if (n == "documentmap") {
-            if (kind == CallKind::Put) s_->documentMap = a.back().toBool();
-            else r = s_->documentMap;
-            return true;
-        }
-        if (n == "showsourcedocuments") {
-            if (kind != CallKind::Put) r = std::int32_t(0);
-            return true;
-        }
-        return false;
+        static const MemberTable<WindowObject> table = [] {
+            MemberTable<WindowObject> t;
+            t.property("View", [](WindowObject& self, const Args&) -> Variant {
+                return ObjectPtr(std::make_shared<ViewObject>(self.s_));
+            });
+            flagProperty(t, "DocumentMap", &WindowState::documentMap);
+            t.property(
+                "ShowSourceDocuments", [](WindowObject&, const Args&) -> Variant { return std::int32_t(0); },
+                [](WindowObject&, const Variant&, const Args&) {});
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -522,10 +606,19 @@ public:
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        if (n != "enabled") return false;
-        if (kind == CallKind::Put) s_->commandBarsEnabled[i_] = a.back().toBool();
-        else r = static_cast<bool>(s_->commandBarsEnabled[i_]);
-        return true;
+        static const MemberTable<CommandBarObject> table = [] {
+            MemberTable<CommandBarObject> t;
+            t.property(
+                "Enabled",
+                [](CommandBarObject& self, const Args&) -> Variant {
+                    return static_cast<bool>(self.s_->commandBarsEnabled[self.i_]);
+                },
+                [](CommandBarObject& self, const Variant& v, const Args&) {
+                    self.s_->commandBarsEnabled[self.i_] = v.toBool();
+                });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -539,13 +632,19 @@ public:
     std::string typeName() const override { return "CommandBars"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        if (n == "count") { r = std::int32_t(s_->commandBarsEnabled.size()); return true; }
-        if (n == "item") {
-            r = ObjectPtr(std::make_shared<CommandBarObject>(s_, indexArg(a, s_->commandBarsEnabled.size(), "Item")));
-            return true;
-        }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<CommandBarsObject> table = [] {
+            MemberTable<CommandBarsObject> t;
+            t.property("Count", [](CommandBarsObject& self, const Args&) -> Variant {
+                return std::int32_t(self.s_->commandBarsEnabled.size());
+            });
+            t.property("Item", [](CommandBarsObject& self, const Args& a) -> Variant {
+                return ObjectPtr(std::make_shared<CommandBarObject>(
+                    self.s_, indexArg(a, self.s_->commandBarsEnabled.size(), "Item")));
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -556,19 +655,20 @@ class XmlSchemaReferencesObject : public Object {
 public:
     explicit XmlSchemaReferencesObject(std::shared_ptr<WindowState> s) : s_(std::move(s)) {}
     std::string typeName() const override { return "XMLSchemaReferences"; }
+    const std::shared_ptr<WindowState>& state() const { return s_; }
 
 protected:
     bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
-        bool* flag = n == "automaticvalidation"                  ? &s_->automaticValidation
-                     : n == "ignoremixedcontent"                 ? &s_->ignoreMixedContent
-                     : n == "allowsaveasxmlwithoutvalidation"    ? &s_->allowSaveAsXmlWithoutValidation
-                     : n == "showplaceholdertext"                ? &s_->showPlaceholderText
-                                                                 : nullptr;
-        if (n == "count") { r = std::int32_t(0); return true; }
-        if (!flag) return false;
-        if (kind == CallKind::Put) *flag = a.back().toBool();
-        else r = *flag;
-        return true;
+        static const MemberTable<XmlSchemaReferencesObject> table = [] {
+            MemberTable<XmlSchemaReferencesObject> t;
+            t.property("Count", [](XmlSchemaReferencesObject&, const Args&) -> Variant { return std::int32_t(0); });
+            flagProperty(t, "AutomaticValidation", &WindowState::automaticValidation);
+            flagProperty(t, "IgnoreMixedContent", &WindowState::ignoreMixedContent);
+            flagProperty(t, "AllowSaveAsXMLWithoutValidation", &WindowState::allowSaveAsXmlWithoutValidation);
+            flagProperty(t, "ShowPlaceholderText", &WindowState::showPlaceholderText);
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -581,11 +681,16 @@ public:
     std::string typeName() const override { return "Dialog"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args&, Variant& r) override {
-        // Headless there is nobody to answer: the dialog returns as cancelled.
-        if (n == "show" || n == "display") { r = std::int32_t(0); return true; }
-        if (n == "type") { r = std::int32_t(id_); return true; }
-        return false;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<DialogObject> table = [] {
+            MemberTable<DialogObject> t;
+            // Headless there is nobody to answer: the dialog returns as cancelled.
+            for (std::string_view name : {"Show", "Display"})
+                t.method(name, [](DialogObject&, const Args&) -> Variant { return std::int32_t(0); });
+            t.property("Type", [](DialogObject& self, const Args&) -> Variant { return std::int32_t(self.id_); });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 
 private:
@@ -597,11 +702,16 @@ public:
     std::string typeName() const override { return "Dialogs"; }
 
 protected:
-    bool dispatch(const std::string& n, CallKind, const Args& a, Variant& r) override {
-        if (n != "item") return false;
-        expectArgs(a, 1, 1, "Item");
-        r = ObjectPtr(std::make_shared<DialogObject>(argInt(a, 0)));
-        return true;
+    bool dispatch(const std::string& n, CallKind kind, const Args& a, Variant& r) override {
+        static const MemberTable<DialogsObject> table = [] {
+            MemberTable<DialogsObject> t;
+            t.property("Item", [](DialogsObject&, const Args& a) -> Variant {
+                expectArgs(a, 1, 1, "Item");
+                return ObjectPtr(std::make_shared<DialogObject>(argInt(a, 0)));
+            });
+            return t;
+        }();
+        return table.dispatch(*this, n, kind, a, r);
     }
 };
 
@@ -690,9 +800,9 @@ bool dispatchRangeLayout(const DocPtr& doc, const std::shared_ptr<LiveRange>& ra
     DocumentModel& m = doc->model();
     if (n == "insertbreak") {
         expectArgs(a, 0, 1, "InsertBreak");
-        int type = argIntOr(a, 0, 7);
-        if (type == 7) insertPageBreak(m, *range);
-        else if (type == 2) insertSectionBreak(m, *range);
+        int type = argIntOr(a, 0, wd::kPageBreak);
+        if (type == wd::kPageBreak) insertPageBreak(m, *range);
+        else if (type == wd::kSectionBreakNextPage) insertSectionBreak(m, *range);
         else throw AutomationError("InsertBreak: this kind of break is not supported");
         r = Variant();
         return true;
