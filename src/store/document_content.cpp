@@ -6,6 +6,7 @@
 #include "platform/wordproc/automation.h"
 #include "platform/wordproc/package.h"
 #include "store/word_document_dbc.h"
+#include "platform/wordproc/word_constants.h"
 
 #include <exception>
 #include <fstream>
@@ -19,8 +20,6 @@ using wp::Variant;
 
 constexpr int kNoProtection = -1;
 constexpr int kFormFields = 2;
-constexpr int kGoToLine = 3;
-constexpr int kGoToFirst = 1;
 
 ObjectPtr documentOf(DocumentContainer& c) { return c.OleObject().toObject(); }
 
@@ -60,7 +59,7 @@ void goToDocumentStart(DocumentContainer& c) {
     quietly([&] {
         c.Run();
         ObjectPtr app = documentOf(c)->get("Application").toObject();
-        app->get("Selection").toObject()->call("GoTo", {Variant(kGoToLine), Variant(kGoToFirst)});
+        app->get("Selection").toObject()->call("GoTo", {Variant(wp::wd::kGoToLine), Variant(wp::wd::kGoToFirst)});
     });
 }
 

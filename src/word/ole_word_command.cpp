@@ -7,6 +7,8 @@
 #include "common/ini.h"
 #include "common/text.h"
 #include "common/ui_port.h"
+#include "platform/wordproc/protection.h"
+#include "platform/wordproc/word_constants.h"
 
 namespace bb::word {
 
@@ -84,7 +86,7 @@ void TOleWordCommand::SetZoom(Container& container, int percent) {
     TQmVariant window = GetPropRaising(docOf(container), "ActiveWindow");
     TQmVariant z = GetPropRaising(GetPropRaising(window, "View"), "Zoom");
     if (percent != 0) SetProp(z, "Percentage", percent);
-    else SetProp(z, "PageFit", 2);
+    else SetProp(z, "PageFit", wp::wd::kPageFitBestFit);
 }
 
 void TOleWordCommand::EnableCommandBars(Container& container) {
@@ -152,13 +154,13 @@ bool TOleWordCommand::InsertFileIntoDocument(Container& container, const std::st
 
 void TOleWordCommand::InsertPageBreakBefore(const TQmVariant& range) {
     SetProp(range, "End", GetProp(range, "Start").value());
-    Exec(range, "InsertBreak", wp::Variant(std::int32_t(7)));
+    Exec(range, "InsertBreak", wp::Variant(wp::wd::kPageBreak));
 }
 
 void TOleWordCommand::GoToDocumentStart(Container& container) {
     quietRun(container);
     TQmVariant sel = GetProp(GetProp(docOf(container), "Application"), "Selection");
-    Exec(sel, "GoTo", 3, 1);
+    Exec(sel, "GoTo", wp::wd::kGoToLine, wp::wd::kGoToFirst);
 }
 
 std::string TOleWordCommand::FirstWords(const TQmVariant& range, int n) {
@@ -396,7 +398,7 @@ void TOleWordCommand::AddEditableRange(Container& container, int start, int end)
         start = std::max(start, s);
         end = std::min(end, e);
         TQmVariant r = ExecRaising(doc, "Range", {wp::Variant(std::int32_t(start)), wp::Variant(std::int32_t(end))});
-        ExecRaising(GetPropRaising(r, "Editors"), "Add", {wp::Variant(std::int32_t(-1))});
+        ExecRaising(GetPropRaising(r, "Editors"), "Add", {wp::Variant(std::int32_t(wp::kEditorEveryone))});
         Protect(container, 3, "");
     } catch (const std::exception&) {
     }

@@ -7,6 +7,7 @@
 #include "store/document_content.h"
 #include "store/word_document_dbc.h"
 #include "word/ole_word_command.h"
+#include "platform/wordproc/word_constants.h"
 
 #include <memory>
 #include <vector>
@@ -162,7 +163,7 @@ TreeNode* ImportWholeDocument(TOutline& outline, TreeNode* selected, const std::
             TQmVariant sel = word::GetProp(word::GetProp(docOf(oleword), "Application"), "Selection");
             word::ExecRaising(sel, "InsertFile", {wp::Variant(file)});
             // The insertion point goes after what came in, as typing would leave it.
-            word::Exec(sel, "Collapse", wp::Variant(std::int32_t(0)));
+            word::Exec(sel, "Collapse", wp::Variant(wp::wd::kCollapseEnd));
             return true;
         } catch (const std::exception&) {
             return false;
