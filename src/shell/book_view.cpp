@@ -104,6 +104,7 @@ bool TBookView::generate() {
                              tools::applyMacros, &progress};
         // The book view is on the screen before "制作完成！" is said.
         make.showBook = [&] {
+            progress.setText({});
             batch.end();
             w_.setEnabled(true);
             w_.controller().setTitlesVisible(false);

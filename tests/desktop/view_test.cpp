@@ -10,6 +10,7 @@
 #include "shell/format_toolbar.h"
 #include "shell/ole_word_window.h"
 #include "shell/view/docview_widget.h"
+#include "shell/zoom_dialog.h"
 #include "store/content.h"
 #include "store/document_content.h"
 #include "word/ole_word_command.h"
@@ -248,6 +249,21 @@ TEST_F(ViewTest, FormattingContextMenuAndDialogsGoThroughTheView) {
         EXPECT_FALSE(menu->actions().isEmpty());
         menu->close();
     }
+
+    // "显示比例": the dialog starts from the page widget's zoom and sets it.
+    ASSERT_EQ(view->zoomMode(), DocViewWidget::Zoom::FitWidth);
+    bool startedFromView = false;
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<ZoomDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        startedFromView = dialog->fit() == ZoomDialog::kFitWidth;
+        dialog->choosePercentage(150);
+        dialog->accept();
+    });
+    d.run("tool.zoom");
+    EXPECT_TRUE(startedFromView);
+    EXPECT_EQ(view->zoomMode(), DocViewWidget::Zoom::Percent);
+    EXPECT_EQ(view->zoomPercent(), 150);
 
     // A command whose dialog LibreOffice would open: closed at once and said.
     view->dispatch(".uno:FontDialog");
