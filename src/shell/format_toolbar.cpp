@@ -94,6 +94,7 @@ FormatToolBar::FormatToolBar(QWidget* parent) : QToolBar("格式", parent) {
     size_->setMinimumContentsLength(4);
     for (auto& [name, pt] : sizeNames()) size_->addItem(name);
     for (int pt : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size_->addItem(QString::number(pt));
+    addWidget(size_);
     connect(size_, &QComboBox::textActivated, this, [this](const QString& text) {
         double pt = pointsOfSizeName(text);
         if (pt <= 0) pt = text.toDouble();
@@ -212,7 +213,11 @@ void FormatToolBar::applyState(const std::string& stateText) {
             if (a->isCheckable()) a->setChecked(value == "true");
         }
     } else if (key == ".uno:CharFontName") {
-        if (!value.isEmpty()) font_->setCurrentFont(QFont(value));
+        if (!value.isEmpty()) {
+            font_->setCurrentFont(QFont(value));
+            // The name the document uses (宋体, Times New Roman), not the face it maps to here.
+            font_->setEditText(value);
+        }
     } else if (key == ".uno:FontHeight") {
         const double pt = value.toDouble();
         size_->setCurrentText(pt > 0 ? sizeText(pt) : QString());
