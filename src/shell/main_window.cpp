@@ -6,6 +6,7 @@
 #include "shell/find_dialog.h"
 #include "shell/main_controller.h"
 #include "shell/ole_word_window.h"
+#include "shell/style_dialog.h"
 #include "shell/tree_icons.h"
 #include "store/project_package.h"
 #include "word/ole_word_command.h"
@@ -338,9 +339,13 @@ void Tvuroremainfm::registerMainCommands() {
     CommandRegistry& c = *commands_;
     auto idle = [this] { return makeState_.state == word::kMakeIdle; };
     c.add({"main.userFiles", "用户文件管理", [this] { controller_->userFileManagement(); }});
-    // The style dialog, the people dialog, the duration calculator and the
-    // comparison are windows of their own still to come: offered disabled.
-    c.add({"main.styleSet", "格式设置", nullptr, {}, [] { return CommandState{true, false}; }});
+    // The people dialog, the duration calculator and the comparison are
+    // windows of their own still to come: offered disabled.
+    c.add({"main.styleSet", "格式设置", [this] {
+               if (makeState_.state != word::kMakeIdle) return;
+               Tstylesetfm dialog(bookStyle_, this);
+               dialog.exec();
+           }, {}, [this] { return CommandState{true, makeState_.state == word::kMakeIdle}; }});
     c.add({"main.people", "人员管理", nullptr, {}, [] { return CommandState{true, false}; }});
     c.add({"main.about", "关于系统", [this] {
                QMessageBox::about(this, "关于系统",
@@ -355,7 +360,6 @@ void Tvuroremainfm::registerMainCommands() {
         if (id == "-") menu->addSeparator();
         else menu->addAction(c.action(id));
     }
-    c.action("main.styleSet")->setEnabled(false);
     c.action("main.people")->setEnabled(false);
 
     c.add({"tool.titles", "隐藏标题", [this, idle] {
@@ -381,7 +385,8 @@ void Tvuroremainfm::registerMainCommands() {
     c.bindButton(findChild<QPushButton*>("bookclosebut"), "book.quit");
     editingMode_.registerCommands(c);
     // Not built yet: their windows or commands belong to later work.
-    for (const char* name : {"btnJsgongqi", "stylesetbut", "btnComp", "btnMarco"})
+    c.bindButton(findChild<QPushButton*>("stylesetbut"), "main.styleSet");
+    for (const char* name : {"btnJsgongqi", "btnComp", "btnMarco"})
         findChild<QPushButton*>(name)->setEnabled(false);
 }
 
