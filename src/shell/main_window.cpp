@@ -764,6 +764,10 @@ void Tvuroremainfm::updateMode() {
     paneledit_->setVisible(m == MainMode::Editing);
     panelbook_->setVisible(m == MainMode::BookView);
     makebookbut_->setEnabled(m == MainMode::Browse && nodeKind(outlineSelected()) == kKindBook);
+    // "格式设置" only while no generated book is shown.
+    const bool styles = m == MainMode::Browse || m == MainMode::Editing;
+    if (QAction* a = commands_ ? commands_->action("main.styleSet") : nullptr) a->setEnabled(styles);
+    if (auto* b = findChild<QPushButton*>("stylesetbut")) b->setEnabled(styles);
 }
 
 void Tvuroremainfm::applyTitlesVisible(bool visible) {

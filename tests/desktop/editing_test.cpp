@@ -9,6 +9,7 @@
 #include "shell/format_toolbar.h"
 #include "shell/generation_window.h"
 #include "shell/ole_word_window.h"
+#include "shell/style_dialog.h"
 #include "shell/zoom_dialog.h"
 #include "store/content.h"
 #include "store/document_content.h"
@@ -17,6 +18,7 @@
 #include "word/style_sets.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -359,6 +361,23 @@ TEST_F(BookViewTest, TheStopWindowAsksAndStopsBeforeTheNextNode) {
         for (QWidget* top : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<TfmStopMakebook*>(top) && top->isVisible()) << "the stop window is gone";
     }
+}
+
+TEST_F(BookViewTest, StyleSettingsOpenFromTheMainWindowWhileNoBookIsShown) {
+    onNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<Tstylesetfm*>(modal);
+        if (!dialog) return;
+        dialog->findChild<QCheckBox*>("muluckb")->setChecked(true);
+        dialog->okbutClick();
+    });
+    d.w->findChild<QPushButton*>("stylesetbut")->click();
+    EXPECT_TRUE(d.w->bookStyle().tocOn);
+    generate();
+    EXPECT_FALSE(d.w->findChild<QPushButton*>("stylesetbut")->isEnabled());
+    EXPECT_FALSE(d.w->commands().action("main.styleSet")->isEnabled());
+    d.ui.answers = {Answer::Yes};
+    d.run("book.quit");
+    EXPECT_TRUE(d.w->findChild<QPushButton*>("stylesetbut")->isEnabled());
 }
 
 TEST_F(BookViewTest, LeavingAskedWithEachAnswer) {
