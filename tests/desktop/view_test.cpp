@@ -191,12 +191,27 @@ TEST_F(ViewTest, EditLimitsActOnTheViewsSelectionAndHoldAfterReload) {
     EXPECT_NE(stored.find("Fixed edYitable fixed"), std::string::npos) << stored;
     EXPECT_EQ(stored.find('X'), std::string::npos) << stored;
 
+    // "删除可修改范围" with the cursor in the range: the range goes, and with
+    // it the last place that took typing.
+    d.run("edit.deleteRange");
+    EXPECT_TRUE(d.takeTexts().empty());
+    keys("W");
+    // "恢复修改全部文本": typing is taken anywhere.
+    d.run("edit.unprotectAll");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    keys("V");
+    d.run("edit.save");
+    EXPECT_EQ(doc->document()->protectionType, -1);
+    EXPECT_NE(storedText(doc).find("VFixed edYitable fixed"), std::string::npos) << storedText(doc);
+    EXPECT_EQ(storedText(doc).find('W'), std::string::npos) << storedText(doc);
+
     // "禁止修改全部文本": nothing can be typed any more.
     d.run("edit.protectAll");
     key(Qt::Key_Right, Qt::NoModifier, 2);
     keys("Z");
     d.run("edit.save");
     EXPECT_EQ(storedText(doc).find('Z'), std::string::npos);
+    EXPECT_TRUE(d.takeTexts().empty());
 }
 
 TEST_F(ViewTest, TheBookViewShowsTheBookBeforeItsClosingMessage) {
