@@ -552,6 +552,11 @@ TEST_F(EditingTest, TheFormattingBarSendsCommandsAndFollowsTheViewsStates) {
     EXPECT_FALSE(bar->isVisibleTo(window)) << "no page view: nothing to format";
     window->setPageWidget(new QWidget);
     EXPECT_TRUE(bar->isVisibleTo(window));
+    // The three lists sit side by side on the bar, none over another.
+    QApplication::processEvents();
+    const QRect styleBox = bar->styleList()->geometry(), fontBox = bar->fontFamily()->geometry(),
+                sizeBox = bar->fontSize()->geometry();
+    EXPECT_FALSE(styleBox.intersects(fontBox) || styleBox.intersects(sizeBox) || fontBox.intersects(sizeBox));
     std::vector<std::pair<std::string, std::string>> sent;
     bar->setSender([&](const std::string& c, const std::string& j) { sent.push_back({c, j}); });
 
