@@ -3,6 +3,7 @@
 #include "common/program_folder.h"
 #include "common/ui_port.h"
 #include "shell/banner.h"
+#include "shell/compare_dialog.h"
 #include "shell/find_dialog.h"
 #include "shell/main_controller.h"
 #include "shell/ole_word_window.h"
@@ -338,8 +339,8 @@ void Tvuroremainfm::registerMainCommands() {
     CommandRegistry& c = *commands_;
     auto idle = [this] { return makeState_.state == word::kMakeIdle; };
     c.add({"main.userFiles", "用户文件管理", [this] { controller_->userFileManagement(); }});
-    // The style dialog, the people dialog, the duration calculator and the
-    // comparison are windows of their own still to come: offered disabled.
+    // The style dialog, the people dialog and the duration calculator are
+    // windows of their own still to come: offered disabled.
     c.add({"main.styleSet", "格式设置", nullptr, {}, [] { return CommandState{true, false}; }});
     c.add({"main.people", "人员管理", nullptr, {}, [] { return CommandState{true, false}; }});
     c.add({"main.about", "关于系统", [this] {
@@ -372,7 +373,12 @@ void Tvuroremainfm::registerMainCommands() {
     c.add({"book.print", "打印", [this] { bookView_.print(); }});
     c.add({"book.save", "保存", [this] { bookView_.save(); }});
     c.add({"book.quit", "退出", [this] { bookView_.close(); }});
+    c.add({"tool.compare", "文件对比", [this] {
+               TfmCompdoc dialog(this);
+               dialog.exec();
+           }});
     c.bindButton(mulubut_, "tool.titles");
+    c.bindButton(findChild<QPushButton*>("btnComp"), "tool.compare");
     c.bindButton(findChild<QPushButton*>("butActiveold"), "tool.refresh");
     c.bindButton(findChild<QPushButton*>("spbsaveole"), "edit.save");
     c.bindButton(findChild<QPushButton*>("spbcloseole"), "edit.quit");
@@ -381,7 +387,7 @@ void Tvuroremainfm::registerMainCommands() {
     c.bindButton(findChild<QPushButton*>("bookclosebut"), "book.quit");
     editingMode_.registerCommands(c);
     // Not built yet: their windows or commands belong to later work.
-    for (const char* name : {"btnJsgongqi", "stylesetbut", "btnComp", "btnMarco"})
+    for (const char* name : {"btnJsgongqi", "stylesetbut", "btnMarco"})
         findChild<QPushButton*>(name)->setEnabled(false);
 }
 
