@@ -290,7 +290,7 @@ struct Block {
     BlockKind kind = BlockKind::Other;
     xml_node node;
     std::int32_t key = 0;
-    std::vector<std::int32_t> words;  // for likeness
+    std::vector<std::int32_t> words;  // sorted, for likeness
 };
 
 std::string plainText(xml_node n) {
@@ -320,9 +320,11 @@ std::string rowKey(xml_node tr) {
     return key;
 }
 
+// The sorted keys of a text's words, for likeness.
 std::vector<std::int32_t> wordKeys(const std::string& text, KeyInterner& interner) {
     std::vector<std::int32_t> keys;
     for (const std::string& w : splitWords(text)) keys.push_back(interner.key("t:" + w));
+    std::sort(keys.begin(), keys.end());
     return keys;
 }
 
@@ -547,6 +549,7 @@ private:
             ParaInfo info = readParagraph(n, interner_);
             b.key = interner_.key(info.key);
             b.words = std::move(info.keys);
+            std::sort(b.words.begin(), b.words.end());
         } else if (is(n, "w:tbl") && simpleTable(n)) {
             b.kind = BlockKind::Table;
             std::string key = "tbl:";

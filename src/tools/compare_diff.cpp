@@ -85,10 +85,8 @@ Pairs longestCommonSubsequence(const std::vector<std::int32_t>& a, const std::ve
     return out;
 }
 
-double similarity(std::vector<std::int32_t> a, std::vector<std::int32_t> b) {
+double similarity(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
     if (a.empty() && b.empty()) return 1.0;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
     std::size_t i = 0, j = 0, common = 0;
     while (i < a.size() && j < b.size()) {
         if (a[i] == b[j]) { ++common; ++i; ++j; }

@@ -31,8 +31,8 @@ private:
 };
 
 // Dice's coefficient of two key multisets (1: the same keys, 0: none shared);
-// two empty sequences are alike.
-double similarity(std::vector<std::int32_t> a, std::vector<std::int32_t> b);
+// two empty sequences are alike. The keys must be sorted.
+double similarity(const std::vector<std::int32_t>& sortedA, const std::vector<std::int32_t>& sortedB);
 
 // Pairs the elements of two gaps between common elements (old [0, n), new
 // [0, m)) that are alike enough to be shown as an edit of each other rather

@@ -140,6 +140,13 @@ inline std::vector<Pair> pairs() {
          body("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>"
               "<w:tc>" + p("one") + p("one more") + "</w:tc><w:tc>" + p("two") + "</w:tc></w:tr></w:tbl>" + p("")),
          {{ChangeKind::Inserted, "正文", "one more"}}},
+        {"paragraph split in two", body(p("Alpha beta gamma delta.") + p("End.")),
+         body(p("Alpha beta ") + p("gamma delta.") + p("End.")),
+         // The longer half is the likelier edit of the old paragraph.
+         {{ChangeKind::Inserted, "正文", "Alpha beta "}, {ChangeKind::Deleted, "正文", "Alpha beta "}}},
+        {"paragraphs joined", body(p("Alpha beta ") + p("gamma delta.") + p("End.")),
+         body(p("Alpha beta gamma delta.") + p("End.")),
+         {{ChangeKind::Deleted, "正文", "Alpha beta "}, {ChangeKind::Inserted, "正文", "Alpha beta "}}},
         {"picture removed", corpus("python-docx/having-images.docx"),
          corpus("python-docx/having-images.docx",
                 [](wp::Package& d) {
