@@ -121,9 +121,14 @@ shot saved 1.5
 click 911 44
 shot editing-left 1.5
 
-# "生成" on the bid: the book view, then "制作完成！".
+# "生成" on the bid: the style dialog first ("确定" is its default button),
+# then the stop window while it runs, the book view, and "制作完成！".
 click 189 159
 click 314 108
+styles="$(wait_for 格式设置 30)" || fail "no style dialog before generation"
+shot style-dialog 1.5
+xdotool windowfocus --sync "$styles"
+key Return
 done_box="$(wait_for 提示 120)" || fail "generation did not finish"
 shot generated 0.5
 xdotool windowfocus --sync "$done_box"
