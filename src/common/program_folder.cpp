@@ -78,7 +78,14 @@ int wordVersion() { return storedWordVersion; }
 
 std::string helpFilePath() { return programFolder() + names::kHelpFolder + names::kHelpFile; }
 
-void openHelp() { ui().openWithDesktop(helpFilePath()); }
+std::string helpManualPath() { return programFolder() + names::kHelpFolder + names::kHelpManual; }
+
+void openHelp() {
+    const std::string manual = helpManualPath();
+    const std::string path = fileExists(manual) ? manual : helpFilePath();
+    if (!fileExists(path) || !ui().openWithDesktop(path))
+        ui().message("帮助文件不能打开！\n" + path, kCaptionWarning, MessageIcon::Warning);
+}
 
 std::string tempDocumentPath() {
     const std::string base = programFolder() + names::kTempDocumentBase;

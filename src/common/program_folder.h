@@ -19,6 +19,7 @@ inline const std::string kUserFolder = std::string("userfile") + kSep;
 inline const std::string kStyleFolder = std::string("style") + kSep;
 inline const std::string kHelpFolder = std::string("help") + kSep;
 inline const std::string kHelpFile = "Qoram标书制作说明书.chm";
+inline const std::string kHelpManual = "index.html";  // the HTML manual's first page
 inline const std::string kScratchSeedFolder = std::string("booktmp") + kSep;
 inline const std::string kScratchSeedDatabase = "book.mdb";
 inline const std::string kImportScratchFolder = std::string("~InPutTmp") + kSep;
@@ -49,6 +50,10 @@ void setWordVersion(int major);
 int wordVersion(); // -1 until set
 
 std::string helpFilePath();
+// The HTML manual in the help folder; the help file stays beside it.
+std::string helpManualPath();
+// Opens the HTML manual with the desktop (its browser), or the help file when
+// the manual is missing; says so when neither can be opened.
 void openHelp();
 
 // A free temporary document name in the program folder.

@@ -7,10 +7,14 @@
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/tree_icons.h"
+#include "shell/update_notice.h"
+#include "update/auto_update.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+
+#include <memory>
 
 namespace bb::shell {
 
@@ -57,6 +61,14 @@ int runDesktop(int argc, char** argv) {
         window.close();
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);
+    // The update check runs beside everything else; its notice comes to this
+    // thread, over the main window. Stopped (and waited for) before the window goes.
+    std::unique_ptr<update::TAutoUpdate> updateCheck(
+        update::makeUpdateCheck(QCoreApplication::applicationFilePath().toStdString(), programFolder(), nullptr));
+    if (updateCheck) {
+        showNoticeOf(updateCheck.get(), &window);
+        updateCheck->start(QThread::IdlePriority);
+    }
     window.show();
     return app.exec();
 }

@@ -2,7 +2,9 @@
 
 #include "common/ui_port.h"
 #include "shell/login_window.h"
+#include "shell/macro_set_window.h"
 #include "shell/main_window.h"
+#include "shell/people_dialog.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -113,6 +115,18 @@ void CBookMainfmCtr::editTemplateLibrary() {
 void CBookMainfmCtr::setTitlesVisible(bool visible) {
     titlesVisible_ = visible;
     owner_.applyTitlesVisible(visible);
+}
+
+void CBookMainfmCtr::showPeopleDialog() {
+    TPasswordsetfm dialog(*manage_, &owner_);
+    dialog.exec();
+}
+
+QWidget* CBookMainfmCtr::showMacroSet(QWidget* button) {
+    TOutline* outline = owner_.outline();
+    if (!outline || !outline->book()) return nullptr;
+    return TfmMarcoSet::showBeside(button, outline->book(), owner_.bookDbc(), owner_.oleword(), outline->openBookNode(),
+                                   &owner_);
 }
 
 } // namespace bb::shell

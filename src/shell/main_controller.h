@@ -11,6 +11,7 @@
 #include <memory>
 
 class QComboBox;
+class QWidget;
 
 namespace bb::shell {
 
@@ -49,6 +50,11 @@ public:
     // "模板修改": the library tree shows the template library (administrator).
     void editTemplateLibrary();
     void setTitlesVisible(bool visible);
+    // "人员管理": the people and password dialog, modal.
+    void showPeopleDialog();
+    // "批量替换": the batch replacement window of the open book, beside
+    // `button`, shown without waiting; none without an open book.
+    QWidget* showMacroSet(QWidget* button);
 
 private:
     // After the library tree was reloaded: the open book is closed and the

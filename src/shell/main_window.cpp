@@ -2,7 +2,9 @@
 
 #include "common/program_folder.h"
 #include "common/ui_port.h"
+#include "shell/about_window.h"
 #include "shell/banner.h"
+#include "shell/duration_window.h"
 #include "shell/find_dialog.h"
 #include "shell/main_controller.h"
 #include "shell/ole_word_window.h"
@@ -338,15 +340,11 @@ void Tvuroremainfm::registerMainCommands() {
     CommandRegistry& c = *commands_;
     auto idle = [this] { return makeState_.state == word::kMakeIdle; };
     c.add({"main.userFiles", "用户文件管理", [this] { controller_->userFileManagement(); }});
-    // The style dialog, the people dialog, the duration calculator and the
-    // comparison are windows of their own still to come: offered disabled.
+    // The style dialog and the comparison are windows of their own still to
+    // come: offered disabled.
     c.add({"main.styleSet", "格式设置", nullptr, {}, [] { return CommandState{true, false}; }});
-    c.add({"main.people", "人员管理", nullptr, {}, [] { return CommandState{true, false}; }});
-    c.add({"main.about", "关于系统", [this] {
-               QMessageBox::about(this, "关于系统",
-                                  QString("%1\n\n为专业标书编写人员设计的标书制作软件。\n版本 %2")
-                                      .arg(kApplicationTitle, QCoreApplication::applicationVersion()));
-           }});
+    c.add({"main.people", "人员管理", [this] { controller_->showPeopleDialog(); }});
+    c.add({"main.about", "关于系统", [this] { TfmAbout(this).exec(); }});
     c.add({"main.help", "帮助", [] { openHelp(); }});
     c.add({"main.quit", "退出系统", [this] { close(); }});
     auto* menu = menuBar()->findChild<QMenu*>("MainMenu1");
@@ -356,7 +354,6 @@ void Tvuroremainfm::registerMainCommands() {
         else menu->addAction(c.action(id));
     }
     c.action("main.styleSet")->setEnabled(false);
-    c.action("main.people")->setEnabled(false);
 
     c.add({"tool.titles", "隐藏标题", [this, idle] {
                if (idle()) controller_->setTitlesVisible(!controller_->titlesVisible());
@@ -369,6 +366,10 @@ void Tvuroremainfm::registerMainCommands() {
                containerChanged();
            }});
     c.add({"edit.quit", "退出", [this] { editingMode_.leave(); }});
+    c.add({"tool.duration", "工期计算", [this] { TfmJSGongqi::showNew(this); }});
+    c.add({"edit.macros", "批量替换", [this] {
+               if (editing_) controller_->showMacroSet(findChild<QPushButton*>("btnMarco"));
+           }});
     c.add({"book.print", "打印", [this] { bookView_.print(); }});
     c.add({"book.save", "保存", [this] { bookView_.save(); }});
     c.add({"book.quit", "退出", [this] { bookView_.close(); }});
@@ -376,12 +377,14 @@ void Tvuroremainfm::registerMainCommands() {
     c.bindButton(findChild<QPushButton*>("butActiveold"), "tool.refresh");
     c.bindButton(findChild<QPushButton*>("spbsaveole"), "edit.save");
     c.bindButton(findChild<QPushButton*>("spbcloseole"), "edit.quit");
+    c.bindButton(findChild<QPushButton*>("btnJsgongqi"), "tool.duration");
+    c.bindButton(findChild<QPushButton*>("btnMarco"), "edit.macros");
     c.bindButton(findChild<QPushButton*>("bookprintbut"), "book.print");
     c.bindButton(findChild<QPushButton*>("booksavebut"), "book.save");
     c.bindButton(findChild<QPushButton*>("bookclosebut"), "book.quit");
     editingMode_.registerCommands(c);
     // Not built yet: their windows or commands belong to later work.
-    for (const char* name : {"btnJsgongqi", "stylesetbut", "btnComp", "btnMarco"})
+    for (const char* name : {"stylesetbut", "btnComp"})
         findChild<QPushButton*>(name)->setEnabled(false);
 }
 

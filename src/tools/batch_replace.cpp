@@ -9,6 +9,7 @@
 #include "word/ole_word_command.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace bb::tools {
 
@@ -107,17 +108,38 @@ bool TMacroSet::save() {
     return store_->saveTree();
 }
 
-bool bindSelection(container::DocumentContainer& container, const std::string& name) {
-    if (container.State() != container::kStateActive || !container.document()) return false;
-    auto sel = container.selection();
-    const int start = sel ? static_cast<int>(sel->start) : 0;
-    const int end = sel ? static_cast<int>(sel->end) : 0;
-    if (start >= end) {
-        ui().message(messages::kSelectTextFirst, kCaptionWarning, MessageIcon::Warning);
-        return false;
+namespace {
+
+// The selection of the document being edited, in engine positions, handed to
+// `act`. With a document view the view's selection is what the person sees:
+// the view's document is pulled with it, `act` changes the engine's document
+// and the result goes back to the view with the selection where it was.
+void atSelection(container::DocumentContainer& container, const std::function<void(int start, int end)>& act) {
+    if (container.view() && container.editing()) {
+        container.ChangeStructurally(
+            [&](wp::DocumentObject&, wp::Pos start, wp::Pos end) { act(static_cast<int>(start), static_cast<int>(end)); });
+        return;
     }
-    word::TOleWordCommand().AddMacroBookmark(container, start, end, name);
-    return true;
+    auto sel = container.selection();
+    act(sel ? static_cast<int>(sel->start) : 0, sel ? static_cast<int>(sel->end) : 0);
+}
+
+bool activeDocument(const container::DocumentContainer& container) {
+    return container.State() == container::kStateActive && container.document();
+}
+
+} // namespace
+
+bool bindSelection(container::DocumentContainer& container, const std::string& name) {
+    if (!activeDocument(container)) return false;
+    bool emptySelection = false;
+    atSelection(container, [&](int start, int end) {
+        if (start >= end) emptySelection = true;
+        else word::TOleWordCommand().AddMacroBookmark(container, start, end, name);
+    });
+    // Told after the view has its document back.
+    if (emptySelection) ui().message(messages::kSelectTextFirst, kCaptionWarning, MessageIcon::Warning);
+    return !emptySelection;
 }
 
 int bindText(container::DocumentContainer& container, const std::string& name, const std::string& text) {
@@ -141,10 +163,11 @@ int bindText(container::DocumentContainer& container, const std::string& name, c
 }
 
 int unbindAtSelection(container::DocumentContainer& container) {
-    int position = 0;
-    if (container.State() == container::kStateActive && container.document())
-        if (auto sel = container.selection()) position = static_cast<int>(sel->start);
-    const int r = word::TOleWordCommand().DeleteBookmarkAt(container, position);
+    int r = -2;
+    if (activeDocument(container))
+        atSelection(container, [&](int start, int) { r = word::TOleWordCommand().DeleteBookmarkAt(container, start); });
+    else
+        r = word::TOleWordCommand().DeleteBookmarkAt(container, 0);
     if (r == -1) refuse(messages::kCursorOutsideBookmark);
     return r;
 }

@@ -23,6 +23,7 @@ TEST(ProgramLayout, HoldsEveryFixedNameWithRealDefaultData) {
         {names::kGenerationAnimation, "RIFF", 0},
         {names::kGenerationAnimation, "AVI ", 8},
         {names::kHelpFolder + names::kHelpFile, "ITSF", 0},
+        {names::kHelpFolder + names::kHelpManual, "<!DOCTYPE html>", 0},  // what "帮助" opens
     };
     for (const auto& c : cases) {
         auto bytes = readFile(root + c.name);

@@ -61,11 +61,27 @@ TEST(WordVersion, AboveElevenIsStoredAsTwelve) {
     }
 }
 
-TEST_F(ProgramFolderTest, HelpIsOpenedThroughTheDesktop) {
+TEST_F(ProgramFolderTest, HelpOpensTheHtmlManualThenTheHelpFile) {
+    // Neither there: said, nothing handed to the desktop.
+    openHelp();
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0].kind, test::UiEvent::Kind::Message);
+    EXPECT_EQ(recorder.events[0].text, "帮助文件不能打开！\n" + helpFilePath());
+    recorder.events.clear();
+
+    test::writeBytes(helpFilePath(), "chm");
     openHelp();
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0].kind, test::UiEvent::Kind::OpenWithDesktop);
     EXPECT_EQ(recorder.events[0].text, helpFilePath());
+    recorder.events.clear();
+
+    test::writeBytes(dir / "help/index.html", "<html></html>");
+    EXPECT_EQ(helpManualPath(), dir / "help/index.html");
+    openHelp();
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0].kind, test::UiEvent::Kind::OpenWithDesktop);
+    EXPECT_EQ(recorder.events[0].text, helpManualPath());
 }
 
 TEST_F(ProgramFolderTest, TemporaryDocumentSkipsAHeldFile) {

@@ -4,14 +4,20 @@
 #include "desktop_fixture.h"
 
 #include "layout/program_layout.h"
+#include "shell/about_window.h"
+#include "shell/duration_window.h"
 #include "shell/find_dialog.h"
 #include "shell/login_window.h"
+#include "shell/macro_set_window.h"
 #include "shell/main_controller.h"
+#include "shell/people_dialog.h"
 #include "shell/qt_ui.h"
 #include "shell/splash.h"
+#include "shell/update_notice.h"
 #include "tools/demo_library.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -127,7 +133,45 @@ int main(int argc, char** argv) {
 
     w.commands().trigger("outline.editDocument");
     shoot(&w, "editing-mode");
+    w.commands().trigger("edit.macros");
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        auto* macros = qobject_cast<TfmMarcoSet*>(t);
+        if (!macros || !macros->isVisible()) continue;
+        for (const char* name : {"项目名称", "投标人", "投标日期"}) {
+            macros->edtMarcoName()->setText(name);
+            macros->btnAddClick();
+        }
+        macros->selectRow(1);
+        shootScreen("macro-set-beside-button");
+        shoot(macros, "macro-set");
+        macros->close();
+    }
     w.commands().trigger("edit.quit");
+
+    {
+        TfmJSGongqi* duration = TfmJSGongqi::showNew(&w);
+        duration->dtpStart()->setDate(QDate(2026, 3, 1));
+        duration->edtGongqi()->setText("90");
+        shoot(duration, "duration");
+        duration->close();
+    }
+    {
+        TPasswordsetfm people(w.controller().manage(), &w);
+        people.show();
+        shoot(&people, "people-password");
+        people.pgcPeopleManage()->setCurrentIndex(1);
+        shoot(&people, "people-manage");
+    }
+    {
+        TfmAbout about(&w);
+        about.show();
+        shoot(&about, "about");
+    }
+    {
+        TfmSoftUpdate notice("http://www.example.cn/download.html", "http://www.example.cn/setup.exe", &w);
+        notice.show();
+        shoot(&notice, "update-notice");
+    }
 
     w.startFind(w.outlineView());
     w.findDialog()->textField()->setText("工程");

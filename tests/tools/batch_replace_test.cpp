@@ -3,6 +3,9 @@
 #include "common/file_util.h"
 #include "common/ini.h"
 #include "platform/ado/ado.h"
+#include "platform/wordproc/package.h"
+#include "platform/wordproc/story.h"
+#include "platform/wordproc/view_copy.h"
 #include "store/word_document_dbc.h"
 #include "support/recorder_ui.h"
 #include "support/temp_dir.h"
@@ -216,6 +219,83 @@ TEST(Binding, ApplyWithoutMacroFileChangesNothing) {
     applyMacros(d.content(), -1, lib.source);
     applyMacros(d.content(), 7, lib.source);
     EXPECT_EQ(d.text(), "XX工程\r");
+}
+
+// The document view edits the document: binding takes the view's selection,
+// not the engine's, and the view gets the bound document back.
+struct SelectingView : container::DocumentView {
+    std::string content;
+    int shows = 0, selects = 0;
+    std::pair<int, int> selection{0, 0};  // in engine positions
+
+    void showDocument(const std::string& docx, bool, bool) override {
+        content = docx;
+        ++shows;
+    }
+    void clearDocument() override { content.clear(); }
+    bool isModified() override { return false; }
+    void setUnmodified() override {}
+    void clearUndo() override {}
+    std::string pullDocument(bool, bool selectionMark) override {
+        if (!selectionMark) return content;
+        wp::Package pkg = wp::Package::openBytes(content, "view");
+        wp::Story story(pkg.xml(pkg.mainDocumentPart()).document_element().child("w:body"));
+        pugi::xml_node e = story.insertMarker(selection.second, "w:bookmarkEnd");
+        pugi::xml_node s = selection.first == selection.second ? e.parent().insert_child_before("w:bookmarkStart", e)
+                                                               : story.insertMarker(selection.first, "w:bookmarkStart");
+        s.append_attribute("w:id") = "90";
+        s.append_attribute("w:name") = std::string(wp::kSelectionBookmark).c_str();
+        e.append_attribute("w:id") = "90";
+        return pkg.saveBytes();
+    }
+    // As the view does: the marked span becomes the selection, the mark goes.
+    void selectMarked() override {
+        ++selects;
+        wp::Package pkg = wp::Package::openBytes(content, "view");
+        pugi::xml_node body = pkg.xml(pkg.mainDocumentPart()).document_element().child("w:body");
+        wp::Story story(body);
+        if (auto span = wp::takeBookmarkSpan(story, wp::kSelectionBookmark)) selection = {int(span->first), int(span->second)};
+        content = pkg.saveBytes();
+    }
+    std::vector<std::string> bookmarkNames() const {
+        wp::Package pkg = wp::Package::openBytes(content, "view");
+        std::vector<std::string> names;
+        for (pugi::xpath_node x : pkg.xml(pkg.mainDocumentPart()).select_nodes("//w:bookmarkStart"))
+            names.push_back(x.node().attribute("w:name").value());
+        return names;
+    }
+};
+
+TEST(Binding, WithTheDocumentViewTheViewsSelectionIsBound) {
+    test::RecorderUi ui;
+    ScopedUi scoped(ui);
+    ActiveDocument d("一二三四五六七八九十");
+    SelectingView view;
+    d.c.setView(&view);
+    d.c.setEditing(true);
+    d.select(0, 0);  // the engine's own selection is not what the person sees
+    view.selection = {6, 6};
+    EXPECT_FALSE(bindSelection(d.c, "甲"));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{messages::kSelectTextFirst});
+    view.selection = {2, 5};
+    ASSERT_TRUE(bindSelection(d.c, "甲"));
+    word::TQmVariant marks = word::GetProp(d.content(), "Bookmarks");
+    ASSERT_EQ(word::GetProp(marks, "Count").toInt(), 1);
+    word::TQmVariant mark = word::GetPropAt(marks, "Item", 1);
+    EXPECT_EQ(word::GetProp(mark, "Name").toText(), "甲___VuVezoVod_BookMark____2_5");
+    EXPECT_EQ(word::GetProp(word::GetProp(mark, "Range"), "Text").toText(), "三四五");
+    // The view shows the bound document with the cursor put back.
+    EXPECT_EQ(view.bookmarkNames(), std::vector<std::string>{"甲___VuVezoVod_BookMark____2_5"});
+    EXPECT_GE(view.selects, 1);
+
+    view.selection = {8, 8};
+    EXPECT_EQ(unbindAtSelection(d.c), -1);
+    view.selection = {4, 4};
+    EXPECT_EQ(unbindAtSelection(d.c), 0);
+    EXPECT_EQ(word::GetProp(word::GetProp(d.content(), "Bookmarks"), "Count").toInt(), 0);
+    EXPECT_TRUE(view.bookmarkNames().empty());
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{messages::kSelectTextFirst, messages::kCursorOutsideBookmark}));
+    d.c.setView(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/wordproc/package.h"
 #include "platform/wordproc/view_copy.h"
 
+#include <algorithm>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -142,9 +143,15 @@ void DocumentContainer::ChangeStructurally(
         pugi::xml_node e = story.insertMarker(keep->end, "w:bookmarkEnd");
         pugi::xml_node s = keep->start == keep->end ? e.parent().insert_child_before("w:bookmarkStart", e)
                                                     : story.insertMarker(keep->start, "w:bookmarkStart");
-        s.append_attribute("w:id") = "0";
+        // An id no bookmark of the document has: ends pair with starts by id,
+        // so a shared one would cut a bookmark of the document short.
+        long long top = -1;
+        for (pugi::xpath_node x : story.body().select_nodes(".//w:bookmarkStart"))
+            top = std::max(top, x.node().attribute("w:id").as_llong(-1));
+        const std::string id = std::to_string(top + 1);
+        s.append_attribute("w:id") = id.c_str();
         s.append_attribute("w:name") = std::string(wp::kSelectionBookmark).c_str();
-        e.append_attribute("w:id") = "0";
+        e.append_attribute("w:id") = id.c_str();
         shownBytes_ = document_->model().package().saveBytes();
         story.removeMarker(s);
         story.removeMarker(e);
