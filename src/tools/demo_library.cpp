@@ -378,15 +378,17 @@ std::string drawDemoPicture(const std::string& kind, int width, int height) {
         static const char* const months[12] = {"7月", "8月", "9月", "10月", "11月", "12月",
                                                 "1月", "2月", "3月", "4月", "5月", "6月"};
         const int label = std::max(10, height / 22);
-        const int left = width * 3 / 10, top = m + label * 2, right = width - m, bottom = height - m;
+        const int left = width * 3 / 10, top = m + label * 3, right = width - m, bottom = height - m;
         c.fill(left, top, right, bottom, kPaper);
         for (int i = 0; i <= 12; ++i) {
             int x = left + (right - left) * i / 12;
             c.fill(x - 1, top, x + 1, bottom, kGrid);
-            if (i < 12) font.draw(c, months[i], label, x + (right - left) / 24, top - label, kInk, 1);
+            if (i < 12) font.draw(c, months[i], label, x + (right - left) / 24, top - label * 3 / 4, kInk, 1);
         }
-        font.draw(c, "2026年", label, left, m + label / 2, kInk);
-        font.draw(c, "2027年", label, left + (right - left) / 2, m + label / 2, kInk);
+        // The years above their months: July to December, then January to June.
+        font.draw(c, "2026年", label, left + (right - left) / 4, m + label / 2, kInk, 1);
+        font.draw(c, "2027年", label, left + (right - left) * 3 / 4, m + label / 2, kInk, 1);
+        c.fill(left + (right - left) / 2 - 1, m, left + (right - left) / 2 + 1, top, kGrid);
         const double tasks[6][2] = {{0, 1}, {0.65, 5.5}, {3.3, 9}, {8.6, 10.3}, {9.5, 11.5}, {11.5, 11.85}};
         const int rowH = (bottom - top) / 6;
         for (int t = 0; t < 6; ++t) {
@@ -479,17 +481,19 @@ std::vector<int> fitColumnWidths(const std::vector<std::vector<std::string>>& ro
             const std::string text = c < rows[r].size() ? expandPlaceholders(rows[r][c]) : "";
             natural[c] = std::max(natural[c], textWidth(text) + pad);
             least[c] = std::max(least[c], longestUnbreakable(text) + pad);
-            if (r == 0 || text.empty() || text == "—") continue;
+            if (r == 0) continue;
+            body = std::max(body, textWidth(text) + pad);
+            if (text.empty() || text == "—") continue;
             any = true;
             all = all && isNumberCell(text);
-            body = std::max(body, textWidth(text) + pad);
         }
         numeric[c] = any && all;
-        // A column of numbers keeps its longest entry on one line (its
-        // heading may wrap, at two characters a line at least); text wraps
-        // down to four characters.
-        if (numeric[c]) least[c] = std::max(body, 2 * 210 + pad);
-        else least[c] = std::max(least[c], std::min(natural[c], 4 * 210 + pad));
+        // A column of numbers keeps its longest entry on one line; text wraps
+        // down to four characters, or to its longest entry when that is
+        // shorter. Headings may wrap, at two characters a line at least.
+        if (numeric[c]) least[c] = body;
+        else least[c] = std::max(least[c], std::min(body, 4 * 210 + pad));
+        least[c] = std::max(least[c], 2 * 210 + pad);
     }
     std::vector<int> widths(cols);
     int sumNatural = 0, sumLeast = 0;
