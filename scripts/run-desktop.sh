@@ -11,9 +11,12 @@ folder="${BB_PROGRAM_FOLDER:-$here/build/program-desktop}"
 if [ ! -d "$folder/userfile" ]; then
   mkdir -p "$folder"
   "$here/build/bin/bidbook-cli" init --quiet --demo "$folder"
+else
+  # The document view's files (edit guard, fonts) are program code: brought up to date, data kept.
+  "$here/build/bin/bidbook-cli" init --quiet "$folder"
 fi
-cp "$here/build/bin/bidbook" "$folder/"
+# Run from the build, where the document view's server (bidbook-docview) sits beside the program.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$folder/bidbook" -P "$folder" "$@"
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$here/build/bin/bidbook" -P "$folder" "$@"
 fi
-exec "$folder/bidbook" -P "$folder" "$@"
+exec "$here/build/bin/bidbook" -P "$folder" "$@"

@@ -26,7 +26,7 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent) {
     QString text = QString("<h3>标书工坊 BidBook</h3>"
                            "<p>为专业标书编写人员设计的标书制作软件：以大纲编写标书，"
                            "一键生成带编号标题、目录、页眉页脚和页码的完整标书。</p>"
-                           "<p>版本 %1").arg(QCoreApplication::applicationVersion().toHtmlEscaped());
+                           "<p>版本 %1").arg(version().toHtmlEscaped());
     if (release > 0) text += QString("（发行号 %1）").arg(release);
     text += QString("</p><p>程序文件夹：%1</p>"
                     "<p>文档显示与排版：LibreOffice；界面：Qt %2</p>")
@@ -50,5 +50,7 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 QString TfmAbout::text() const { return info_->text(); }
+
+QString TfmAbout::version() { return QStringLiteral(BB_VERSION); }
 
 } // namespace bb::shell

@@ -15,6 +15,8 @@ public:
     explicit TfmAbout(QWidget* parent = nullptr);
     // The text shown, for the tests.
     QString text() const;
+    // The program's version, as the build states it.
+    static QString version();
 
 private:
     QLabel* info_;

@@ -5,6 +5,7 @@
 #include "platform/docview/client.h"
 #include "shell/main_controller.h"
 #include "shell/main_window.h"
+#include "shell/view/docview_widget.h"
 #include "store/document_content.h"
 #include "tools/batch_replace.h"
 #include "word/make_book.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace bb::shell {
 
@@ -93,10 +95,23 @@ bool TBookView::generate() {
     // exists, comes first here and may end the command.
     w_.setEnabled(false);
     bool made = false;
+    bool shown = false;
     {
+        // The view gets the finished book only, not every step of it.
+        TEditingMode::ViewBatch batch(w_.editingMode());
         StatusProgress progress(w_);
         word::TMakeBook make{w_.makeState(), w_.bookStyle(), w_.oleword(), w_.olewordold(), outline->tree(), selected,
                              tools::applyMacros, &progress};
+        // The book view is on the screen before "制作完成！" is said.
+        make.showBook = [&] {
+            progress.setText({});
+            batch.end();
+            w_.setEnabled(true);
+            w_.controller().setTitlesVisible(false);
+            w_.updateMode();
+            w_.containerChanged();
+            shown = true;
+        };
         try {
             made = outline->makeBook(make);
         } catch (const std::exception&) {
@@ -105,9 +120,11 @@ bool TBookView::generate() {
     }
     w_.setEnabled(true);
     if (!made) return false;
-    w_.controller().setTitlesVisible(false);
-    w_.updateMode();
-    w_.containerChanged();
+    if (!shown) {
+        w_.controller().setTitlesVisible(false);
+        w_.updateMode();
+        w_.containerChanged();
+    }
     return true;
 }
 
@@ -124,8 +141,22 @@ bool TBookView::printTo(QPrinter& printer) {
     container::DocumentContainer& oleword = w_.oleword();
     if (oleword.State() == container::kStateEmpty) return false;
     try {
-        docview::Client client;
+        // The program's running view server when there is one (it is warm).
+        std::unique_ptr<docview::Client> own;
+        DocViewWidget* view = w_.editingMode().view();
+        if (!view) own = std::make_unique<docview::Client>();
+        docview::Client& client = view ? view->client() : *own;
         const docview::DocId doc = client.load(oleword.SaveToBytes());
+        struct Close {
+            docview::Client& client;
+            docview::DocId doc;
+            ~Close() {
+                try {
+                    client.close(doc);
+                } catch (const std::exception&) {
+                }
+            }
+        } closeAfter{client, doc};
         const std::vector<docview::Rect> pages = client.pageRectangles(doc);
         if (pages.empty()) return false;
         printer.setFullPage(true);
@@ -148,7 +179,6 @@ bool TBookView::printTo(QPrinter& printer) {
             painter.drawImage(placed, image);
         }
         painter.end();
-        client.close(doc);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -193,7 +223,20 @@ bool TBookView::saveAs(const std::string& path) {
         } else {
             // The laid-out pages and the binary Word format come from the view server.
             const docview::Format format = ext == "pdf" ? docview::Format::Pdf : docview::Format::Doc;
-            const std::string bytes = docview::convertBytes(oleword.SaveToBytes(), "docx", format);
+            std::string bytes;
+            if (DocViewWidget* view = w_.editingMode().view()) {
+                docview::Client& client = view->client();
+                const docview::DocId doc = client.load(oleword.SaveToBytes(), "docx");
+                try {
+                    bytes = client.save(doc, format);
+                } catch (...) {
+                    client.close(doc);
+                    throw;
+                }
+                client.close(doc);
+            } else {
+                bytes = docview::convertBytes(oleword.SaveToBytes(), "docx", format);
+            }
             if (bytes.empty()) throw std::runtime_error(path);
             writeFileAtomic(path, bytes);
         }
@@ -213,6 +256,7 @@ bool TBookView::close() {
     } else if (ui().question(kBookLeaveQuestion, kCaptionLeave, Buttons::YesNo, Answer::Yes) != Answer::Yes) {
         return false;
     }
+    TEditingMode::ViewBatch batch(w_.editingMode());
     word::LeaveBookView(w_.makeState(), w_.oleword());
     w_.leaveBookViewLayout();
     w_.resetContainer();

@@ -8,11 +8,13 @@
 #include "store/node_tree.h"
 #include "store/word_document_dbc.h"
 
+#include <functional>
 #include <string>
 
 namespace bb::shell {
 
 class CommandRegistry;
+class DocViewWidget;
 class Tvuroremainfm;
 
 // What the container shows: node, document id (-1: nothing to save), the
@@ -28,10 +30,34 @@ inline const std::string kSaveModifiedQuestion = "文档已被修改，是否保
 inline const std::string kAutoStyleQuestion = "套用“格式设置”中的选择来更改正文与表格，是否继续？";
 inline const std::string kSelectTextFirst = "请先选择要修改的文本！";
 inline const std::string kSelectInsideEditable = "请在处于修改状态的文本范围内选择！";
+// A command of the document's own whose dialog the view cannot show.
+inline const std::string kViewDialogRefused = "这个命令要打开文字处理器的对话框，文档视图中不能显示，命令没有执行。";
 
 class TEditingMode {
 public:
     explicit TEditingMode(Tvuroremainfm& window) : w_(window) {}
+
+    // The document view's page widget: the container shows its document in
+    // it (read-only, or as the editor in editing mode). None: headless.
+    void attachView(DocViewWidget* view);
+    DocViewWidget* view() const { return view_; }
+
+    // While one lives, the container's changes do not reach the view; the
+    // view shows the container's document once, when the last one ends. A
+    // view that edits is never taken off with changes it holds: callers
+    // offer to save (or pull) first.
+    class ViewBatch {
+    public:
+        explicit ViewBatch(TEditingMode& mode);
+        ~ViewBatch();
+        ViewBatch(const ViewBatch&) = delete;
+        ViewBatch& operator=(const ViewBatch&) = delete;
+        // Ends the batch early (the view shows the document now).
+        void end();
+
+    private:
+        TEditingMode* mode_;
+    };
 
     // Loads a document node's content into the container (an empty page for
     // any other node) and notes it as the current content.
@@ -82,8 +108,14 @@ private:
     void forgetRecordedRanges();
 
     bool saveContent();
+    // An engine change of the shown document: in editing mode the view's
+    // text and selection come in first and the result goes back to it.
+    // `change` gets the selection in engine positions.
+    void changeShown(const std::function<void(wp::Pos start, wp::Pos end)>& change);
 
     Tvuroremainfm& w_;
+    DocViewWidget* view_ = nullptr;
+    int batches_ = 0;
 };
 
 } // namespace bb::shell

@@ -212,7 +212,11 @@ void FormatToolBar::applyState(const std::string& stateText) {
             if (a->isCheckable()) a->setChecked(value == "true");
         }
     } else if (key == ".uno:CharFontName") {
-        if (!value.isEmpty()) font_->setCurrentFont(QFont(value));
+        if (!value.isEmpty()) {
+            font_->setCurrentFont(QFont(value));
+            // The name the document uses (宋体, Times New Roman), not the face it maps to here.
+            font_->setEditText(value);
+        }
     } else if (key == ".uno:FontHeight") {
         const double pt = value.toDouble();
         size_->setCurrentText(pt > 0 ? sizeText(pt) : QString());

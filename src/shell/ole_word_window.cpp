@@ -83,9 +83,16 @@ void Tolewordfm::refresh() {
     }
     text.replace('\r', '\n');
     text_->setPlainText(text);
-    state_->setText(oleword_.State() == container::kStateEmpty
-                        ? QString("没有文档")
-                        : QString("文档内容（纯文本；页面视图未载入）"));
+    QString state = oleword_.State() == container::kStateEmpty ? QString("没有文档")
+                                                                : QString("文档内容（纯文本；页面视图未载入）");
+    if (!unavailable_.isEmpty()) state += QString("\n页面视图无法启动：") + unavailable_;
+    state_->setText(state);
+}
+
+void Tolewordfm::setViewUnavailable(const QString& why) {
+    unavailable_ = why;
+    state_->setWordWrap(true);
+    refresh();
 }
 
 QString Tolewordfm::shownText() const { return text_->toPlainText(); }

@@ -26,6 +26,8 @@ public:
     // The document view's page widget takes the whole window (owned here).
     void setPageWidget(QWidget* page);
     QWidget* pageWidget() const { return page_; }
+    // The page view could not start: the text stays, with the reason.
+    void setViewUnavailable(const QString& why);
     // Shows the container's document again (after a load or a change).
     void refresh();
     // The text shown while no page widget is set.
@@ -45,6 +47,7 @@ private:
     QWidget* page_ = nullptr;
     FormatToolBar* formatBar_ = nullptr;
     bool editing_ = false;
+    QString unavailable_;  // why the page view is not there ("" while it loads)
 };
 
 } // namespace bb::shell

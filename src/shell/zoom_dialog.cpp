@@ -20,7 +20,8 @@ namespace {
 
 // Radio button ids: the fixed percentages, then the two fits, then "any".
 constexpr int kChoice200 = 200, kChoice100 = 100, kChoice75 = 75;
-constexpr int kChoiceWidth = -1, kChoicePage = -2, kChoiceAny = -3;
+// Positive: a button group numbers buttons added with -1 itself.
+constexpr int kChoiceWidth = 1, kChoicePage = 2, kChoiceAny = 3;
 
 word::TQmVariant zoomOf(container::DocumentContainer& c) {
     word::TQmVariant doc(c.OleObject());

@@ -102,8 +102,9 @@ bool TMacroSet::save() {
         std::string name = trimMacroText(m.name);
         if (!name.empty()) ini.set(word::kMacroSection, name, trimMacroText(m.value));
     }
-    // Written anew: keys of the old file that are no longer rows must not survive.
-    removeFile(path);
+    // Written anew from the rows (keys that are no longer rows do not
+    // survive) over the old file in one rename, so a failed write keeps the
+    // old set instead of none.
     ini.save(path);
     return store_->saveTree();
 }

@@ -322,6 +322,7 @@ bool MakeBook(TMakeBook& make) {
         own.reset();
         make.progress = nullptr;
     }
+    if (make.showBook) make.showBook();
     ui().message(kMakeDoneText, kCaptionInfo, MessageIcon::Warning);
     return true;
 }

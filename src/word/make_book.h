@@ -57,6 +57,9 @@ struct TMakeBook {
     const store::TreeNode* selected;  // the command acts only when this is the book
     MacroApplier applyMacros;  // may be empty: no values are put in
     Progress* progress = nullptr;  // position per node; cancelling it stops the walk
+    // Switches the window to the book view once the book is finished, so the
+    // closing message is read over the book (may be empty).
+    std::function<void()> showBook;
 };
 
 // The page-break rule, noted on a document's record (or a scratch record for

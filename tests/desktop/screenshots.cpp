@@ -137,10 +137,9 @@ int main(int argc, char** argv) {
     for (QWidget* t : QApplication::topLevelWidgets()) {
         auto* macros = qobject_cast<TfmMarcoSet*>(t);
         if (!macros || !macros->isVisible()) continue;
-        for (const char* name : {"项目名称", "投标人", "投标日期"}) {
-            macros->edtMarcoName()->setText(name);
-            macros->btnAddClick();
-        }
+        // The demonstration book comes with its macros; one more is added as a person would.
+        macros->edtMarcoName()->setText("开标日期");
+        if (macros->macros().find("开标日期") == 0) macros->btnAddClick();
         macros->selectRow(1);
         shootScreen("macro-set-beside-button");
         shoot(macros, "macro-set");

@@ -416,7 +416,8 @@ TEST(AboutAndHelp, AboutShowsTheProgramAndHelpOpensTheManual) {
     d.run("main.about");
     EXPECT_EQ(title, "关于系统");
     EXPECT_TRUE(text.contains("标书工坊")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QCoreApplication::applicationVersion()));
+    EXPECT_FALSE(TfmAbout::version().isEmpty());
+    EXPECT_TRUE(text.contains("版本 " + TfmAbout::version())) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(programFolder()).toHtmlEscaped()));
 
     d.ui.events.clear();

@@ -69,7 +69,9 @@ void DocumentContainer::setEditing(bool editing) {
 }
 
 bool DocumentContainer::IsModified() const {
-    if (view_ && editing_ && document_) return view_->isModified();
+    // A structural change pushes the engine's result to the view, which then
+    // holds it unmodified: the engine's own flag keeps that change counted.
+    if (view_ && editing_ && document_) return view_->isModified() || !document_->model().saved();
     return document_ && !document_->model().saved();
 }
 

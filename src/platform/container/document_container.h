@@ -88,7 +88,8 @@ public:
     bool editing() const { return editing_; }
 
     // Whether the document has changes not saved: the view's editor state
-    // while it edits, the engine's otherwise.
+    // while it edits (or a structural change the engine made meanwhile), the
+    // engine's otherwise.
     bool IsModified() const;
     void SetSaved();   // as after a save: not modified
     void UndoClear();

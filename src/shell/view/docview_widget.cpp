@@ -1,7 +1,12 @@
 #include "shell/view/docview_widget.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace bb::shell {
 
@@ -21,6 +29,9 @@ namespace {
 constexpr int kTile = 256;        // tile edge in pixels
 constexpr int kMargin = 16;       // grey border around the document, pixels
 constexpr double kTwipsPerInch = 1440.0;
+constexpr int kContextMenuCallback = 23;  // LOK_CALLBACK_CONTEXT_MENU
+// A dialog LibreOffice opens this soon after a command of the user's belongs to it.
+constexpr qint64 kDialogAfterCommandMs = 5000;
 
 // LibreOffice's (VCL's) key codes and modifiers.
 constexpr int kKeyDown = 1024, kKeyUp = 1025, kKeyLeft = 1026, kKeyRight = 1027, kKeyHome = 1028,
@@ -107,7 +118,10 @@ DocViewWidget::DocViewWidget(docview::Client& client, QWidget* parent) : QAbstra
     connect(button, &QPushButton::clicked, this, [this] { reopen(); });
 
     client_.setEventHandler([this](const docview::Event& e) {
-        if (e.kind == docview::EventKind::Modified) modified_ = e.flag;
+        if (e.kind == docview::EventKind::Modified && e.doc == shownDoc_) {
+            modified_ = e.flag;
+            ++modifiedEvents_;
+        }
         QMetaObject::invokeMethod(this, [this, e] { onEvent(e); }, Qt::QueuedConnection);
     });
 }
@@ -131,8 +145,10 @@ void DocViewWidget::showDocument(const std::string& docx, bool readOnly, bool gu
     guarded_ = guarded;
     shownBytes_ = docx;
     modified_ = false;
+    editSent_ = false;
     try {
         doc_ = client_.load(docx, "docx");
+        shownDoc_ = doc_;
         docview::DocumentInfo info = client_.info(doc_);
         docWidth_ = info.width;
         docHeight_ = info.height;
@@ -162,6 +178,7 @@ void DocViewWidget::clearDocument() {
         }
     }
     doc_ = 0;
+    shownDoc_ = 0;
     docWidth_ = docHeight_ = 0;
     tiles_.clear();
     selection_.clear();
@@ -173,12 +190,24 @@ void DocViewWidget::clearDocument() {
 bool DocViewWidget::isModified() {
     if (!doc_ || lost_) return false;
     client_.sync(doc_);
+    // LibreOffice reports a change from its idle handler, a few hundred ms
+    // after the edit: a save right after typing must not miss it.
+    if (editSent_)
+        for (int i = 0; i < 200 && !modified_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    editSent_ = false;  // known now (an edit the guard refused changed nothing)
     return modified_;
 }
 
 void DocViewWidget::setUnmodified() {
+    const bool wasModified = modified_;
+    const int seen = modifiedEvents_;
     runGuard("saved");
+    // LibreOffice reports only changes of the state it last reported: until
+    // it has said "not modified", the next edit would not be reported at all.
+    if (wasModified)
+        for (int i = 0; i < 200 && modifiedEvents_ == seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     modified_ = false;
+    editSent_ = false;
 }
 
 void DocViewWidget::clearUndo() { runGuard("clear_undo"); }
@@ -206,6 +235,58 @@ void DocViewWidget::installGuard() {
     // input anyway; the guard refuses every edit command as well.
     if (readOnly_) runGuard("install", "readonly");
     else if (guarded_) runGuard("install", "ranges");
+}
+
+void DocViewWidget::dispatch(const std::string& command, const std::string& json) {
+    if (!doc_ || lost_ || readOnly_) return;
+    lastDispatchMs_ = QDateTime::currentMSecsSinceEpoch();
+    editSent_ = true;
+    try {
+        client_.command(doc_, command, json, true);
+    } catch (const docview::DocViewError&) {
+        // a lost server is reported by its event; a refused command by its result
+    }
+    setFocus();
+}
+
+namespace {
+
+void fillMenu(QMenu* menu, const QJsonArray& entries, const std::function<void(const std::string&)>& run) {
+    for (const QJsonValue& v : entries) {
+        const QJsonObject entry = v.toObject();
+        const QString type = entry.value("type").toString();
+        QString text = entry.value("text").toString();
+        text.replace('~', '&');  // LibreOffice marks the access key with "~"
+        const bool enabled = entry.value("enabled").toString("true") != "false";
+        if (type == "separator") {
+            if (!menu->isEmpty()) menu->addSeparator();
+        } else if (type == "menu") {
+            QMenu* sub = menu->addMenu(text);
+            fillMenu(sub, entry.value("menu").toArray(), run);
+            sub->setEnabled(enabled && !sub->isEmpty());
+        } else if (type == "command") {
+            const std::string command = entry.value("command").toString().toStdString();
+            if (command.empty()) continue;
+            QAction* a = menu->addAction(text);
+            a->setEnabled(enabled);
+            const QString check = entry.value("checktype").toString();
+            if (!check.isEmpty()) {
+                a->setCheckable(true);
+                a->setChecked(entry.value("checked").toString() == "true");
+            }
+            QObject::connect(a, &QAction::triggered, menu, [run, command] { run(command); });
+        }
+    }
+}
+
+} // namespace
+
+QMenu* DocViewWidget::buildContextMenu(const QString& json, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("documentContextMenu"));
+    const QJsonObject root = QJsonDocument::fromJson(json.toUtf8()).object();
+    fillMenu(menu, root.value("menu").toArray(), [this](const std::string& command) { dispatch(command); });
+    return menu;
 }
 
 // ---- server lost and reopened
@@ -289,6 +370,25 @@ void DocViewWidget::onEvent(const docview::Event& e) {
             docWidth_ = e.rects.front().width;
             docHeight_ = e.rects.front().height;
             updateGeometry();
+        }
+        break;
+    case EventKind::StateChanged:
+        emit commandStateChanged(QString::fromStdString(e.text));
+        break;
+    case EventKind::Callback:
+        if (e.code == kContextMenuCallback && !readOnly_) {
+            QMenu* menu = buildContextMenu(QString::fromStdString(e.text), this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (menu->isEmpty()) delete menu;
+            else menu->popup(contextPos_.isNull() ? QCursor::pos() : contextPos_);
+        }
+        break;
+    case EventKind::Dialog:
+        // The server closed it (none may wait unseen); say so when it came
+        // from a command the person gave, which therefore did not run.
+        if (e.flag && lastDispatchMs_ >= 0 && QDateTime::currentMSecsSinceEpoch() - lastDispatchMs_ < kDialogAfterCommandMs) {
+            lastDispatchMs_ = -1;
+            emit dialogRefused(QString::fromStdString(e.detail));
         }
         break;
     case EventKind::CommandResult:
@@ -470,6 +570,13 @@ void DocViewWidget::keyPressEvent(QKeyEvent* e) {
     const int mods = vclModifiers(e->modifiers());
     const int vcl = vclKey(key);
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    // Keys that may change the document (isModified waits for their effect).
+    if (!readOnly_) {
+        const bool printable = !e->text().isEmpty() && e->text().at(0).isPrint();
+        if (ctrl ? (key == Qt::Key_X || key == Qt::Key_V || key == Qt::Key_Z || key == Qt::Key_Y)
+                 : (vcl == kKeyReturn || vcl == kKeyTab || vcl == kKeyBackspace || vcl == kKeyDelete || printable))
+            editSent_ = true;
+    }
     try {
         if (readOnly_ || guarded_) {
             // Only moving, selecting and copying as keys; edits as commands,
@@ -517,6 +624,7 @@ void DocViewWidget::keyReleaseEvent(QKeyEvent*) {}  // key up is sent with the k
 void DocViewWidget::inputMethodEvent(QInputMethodEvent* e) {
     preedit_ = e->preeditString();
     if (!e->commitString().isEmpty() && doc_ && !lost_ && !readOnly_) {
+        editSent_ = true;
         try {
             client_.postText(doc_, e->commitString().toStdString());
         } catch (const docview::DocViewError&) {
@@ -556,6 +664,7 @@ void DocViewWidget::sendMouse(docview::MouseType type, QMouseEvent* e, int count
 
 void DocViewWidget::mousePressEvent(QMouseEvent* e) {
     setFocus();
+    if (e->button() == Qt::RightButton) contextPos_ = e->globalPosition().toPoint();
     if ((readOnly_ || guarded_) && e->button() == Qt::LeftButton) {
         // Pressing inside the selection would start LibreOffice's drag and
         // drop; collapse the selection first so a press only places the cursor.

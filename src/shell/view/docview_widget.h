@@ -28,6 +28,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QWidget;
 
@@ -55,6 +56,18 @@ public:
     void reopen();
     // Tiles fetched from the server so far (benchmarks and tests watch repaints with it).
     int tilesPainted() const { return tilesPainted_; }
+    bool readOnly() const { return readOnly_; }
+    docview::Client& client() { return client_; }
+
+    // Runs a command of the word processor (".uno:Bold", LibreOffice's JSON
+    // arguments) on the document, as the formatting bar and the context menu
+    // do. Nothing while the document is shown for reading; the edit guard
+    // judges it in a guarded document.
+    void dispatch(const std::string& command, const std::string& json = {});
+    // The document's context menu from LibreOffice's description (JSON with
+    // "menu": entries of type "command", "separator" or "menu"): its entries
+    // dispatch their commands; disabled ones stay disabled.
+    QMenu* buildContextMenu(const QString& json, QWidget* parent);
 
     // container::DocumentView
     void showDocument(const std::string& docx, bool readOnly, bool guarded) override;
@@ -70,6 +83,13 @@ signals:
     void serverLostChanged(bool lost);
     // A command the guard or LibreOffice refused (JSON of the result).
     void commandRefused(const QString& json);
+    // A command-state event (".uno:Bold=true" or LibreOffice's JSON): the
+    // formatting bar follows it.
+    void commandStateChanged(const QString& state);
+    // LibreOffice would have shown a dialog for a command the user gave; the
+    // server closed it at once (it would wait unseen), so the command did not
+    // run. `json`: LibreOffice's description of the dialog.
+    void dialogRefused(const QString& json);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -116,8 +136,13 @@ private:
     bool cursorVisible_ = false;
     QString preedit_;
     std::atomic<bool> modified_{false};
+    std::atomic<int> modifiedEvents_{0};
+    std::atomic<docview::DocId> shownDoc_{0};  // doc_, for the event handler's thread
+    bool editSent_ = false;  // input that may change the document sent since its state was known
     bool lost_ = false;
     int tilesPainted_ = 0;
+    QPoint contextPos_;          // global position of the last right-button press
+    qint64 lastDispatchMs_ = -1;  // when the user last gave a command (dialogs it opens are refused)
     QWidget* lostPanel_ = nullptr;
     QLabel* lostLabel_ = nullptr;
 };

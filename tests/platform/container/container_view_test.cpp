@@ -144,6 +144,12 @@ TEST(ContainerView, StructuralChangeUsesTheViewSelectionAndKeepsIt) {
     EXPECT_EQ(view.selects, 1);
     // The engine keeps no mark.
     EXPECT_EQ(bodyText(c.SaveToBytes()), "New Before EDITOutside.");
+    // The view shows the change as freshly loaded, yet it is not stored:
+    // the container still counts it as a change until it is saved.
+    view.modified = false;
+    EXPECT_TRUE(c.IsModified());
+    c.SetSaved();
+    EXPECT_FALSE(c.IsModified());
 }
 
 } // namespace
