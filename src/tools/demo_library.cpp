@@ -488,11 +488,12 @@ std::vector<int> fitColumnWidths(const std::vector<std::vector<std::string>>& ro
             all = all && isNumberCell(text);
         }
         numeric[c] = any && all;
-        // A column of numbers keeps its longest entry on one line; text wraps
-        // down to four characters, or to its longest entry when that is
-        // shorter. Headings may wrap, at two characters a line at least.
+        // A column of numbers keeps its longest entry on one line; so does a
+        // column of short entries (a post, a title: six characters); longer
+        // text wraps down to six characters. Headings may wrap, at two
+        // characters a line at least.
         if (numeric[c]) least[c] = body;
-        else least[c] = std::max(least[c], std::min(body, 4 * 210 + pad));
+        else least[c] = std::max(least[c], std::min(body, 6 * 210 + pad));
         least[c] = std::max(least[c], 2 * 210 + pad);
     }
     std::vector<int> widths(cols);
@@ -667,8 +668,9 @@ void table(pugi::xml_node body, pugi::xml_node before, const std::vector<std::ve
             pugi::xml_node ind = ppr.append_child("w:ind");
             ind.append_attribute("w:firstLine") = "0";
             ind.append_attribute("w:firstLineChars") = "0";
-            const char* jc = header ? "center" : number ? "right" : numeric[c] ? "center" : nullptr;
-            if (jc) ppr.append_child("w:jc").append_attribute("w:val") = jc;
+            // Text flush left: justified, a short entry that wraps would be spread apart.
+            const char* jc = header ? "center" : number ? "right" : numeric[c] ? "center" : "left";
+            ppr.append_child("w:jc").append_attribute("w:val") = jc;
             if (cell.empty()) continue;
             pugi::xml_node run = p.append_child("w:r");
             if (header || total) {

@@ -147,13 +147,24 @@ TEST(DemoTables, NumberCellsAndFittedColumns) {
     EXPECT_GT(w[2], w[0]);
     EXPECT_GT(w[2], w[3]);
 
+    // Short entries (a post, a title) stay on one line; the long ones wrap.
+    const std::vector<std::vector<std::string>> staff = {
+        {"职务", "姓名", "职称", "执业或职业资格证明", "备注"},
+        {"技术负责人", "陈志远", "高级工程师", "一级注册建造师（市政公用工程）", "从事市政工程技术工作18年"},
+        {"安全员", "孙浩", "助理工程师", "安全生产考核合格证C类", "—"},
+    };
+    const std::vector<int> w3 = fitColumnWidths(staff, 8300);
+    EXPECT_GE(w3[0], 5 * 210 + 170);
+    EXPECT_GE(w3[2], 5 * 210 + 170);
+    EXPECT_EQ(std::accumulate(w3.begin(), w3.end(), 0), 8300);
+
     // More text than the page holds: nothing is made narrower than its
-    // numbers, and the columns of text wrap down to four characters.
+    // numbers, and the columns of text wrap down to six characters.
     std::vector<std::vector<std::string>> wide = {{"名称", "金额"}, {"", "1,234,567,890.00"}};
     for (int i = 0; i < 20; ++i) wide[1][0] += "很长的说明文字";
     const std::vector<int> w2 = fitColumnWidths(wide, 4000);
     EXPECT_GE(w2[1], 16 * 118 + 170);
-    EXPECT_GE(w2[0], 4 * 210);
+    EXPECT_GE(w2[0], 6 * 210);
     EXPECT_EQ(std::accumulate(w2.begin(), w2.end(), 0), 4000);
 }
 
