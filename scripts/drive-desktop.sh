@@ -31,25 +31,33 @@ rm -f "$out"/*.png
 folder="$(mktemp -d /tmp/bidbook-drive.XXXXXX)"
 "$bin/bidbook-cli" init --quiet --demo "$folder"
 
-# A display of our own.
+# A display of our own (another program may take a free number at the same
+# moment: then its Xvfb ends at once and the next number is tried).
 display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "drive-desktop: no free display" >&2; exit 2; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+xvfb=""
 app=""
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    kill -0 "$xvfb" 2>/dev/null || break
+    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then display=":$n"; break; fi
+    sleep 0.2
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb" 2>/dev/null || true
+  xvfb=""
+done
+[ -n "$display" ] || { echo "drive-desktop: no display could be started" >&2; exit 2; }
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
   if [ -z "${BB_KEEP:-}" ]; then rm -rf "$folder"; else echo "program folder kept: $folder"; fi
 }
 trap cleanup EXIT
 export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
-sleep 0.5
 
 step=0
 shot() {  # shot NAME: the whole screen
@@ -113,9 +121,14 @@ shot saved 1.5
 click 911 44
 shot editing-left 1.5
 
-# "生成" on the bid: the book view, then "制作完成！".
+# "生成" on the bid: the style dialog first ("确定" is its default button),
+# then the stop window while it runs, the book view, and "制作完成！".
 click 189 159
 click 314 108
+styles="$(wait_for 格式设置 30)" || fail "no style dialog before generation"
+shot style-dialog 1.5
+xdotool windowfocus --sync "$styles"
+key Return
 done_box="$(wait_for 提示 120)" || fail "generation did not finish"
 shot generated 0.5
 xdotool windowfocus --sync "$done_box"

@@ -3,8 +3,11 @@
 #include "common/file_util.h"
 #include "common/ui_port.h"
 #include "platform/docview/client.h"
+#include "shell/book_print.h"
+#include "shell/generation_window.h"
 #include "shell/main_controller.h"
 #include "shell/main_window.h"
+#include "shell/style_dialog.h"
 #include "shell/view/docview_widget.h"
 #include "store/document_content.h"
 #include "tools/batch_replace.h"
@@ -13,12 +16,14 @@
 #include "word/qm_variant.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
@@ -72,7 +77,9 @@ public:
     void setPosition(int position) override {
         position_ = position;
         if (bar_) bar_->setValue(std::min(position, bar_->maximum()));
-        QApplication::processEvents();
+        // Events run from the first node on: a stop asked before generation
+        // starts would be cleared by its start.
+        if (position > 0) QApplication::processEvents();
     }
     int position() const override { return position_; }
     bool cancelled() const override { return false; }
@@ -91,9 +98,15 @@ bool TBookView::generate() {
     TreeNode* selected = w_.outlineView()->selectedNode();
     if (!outline || w_.editing() || w_.makeState().state != word::kMakeIdle || store::nodeKind(selected) != store::kKindBook)
         return false;
-    // The style settings in effect are used; the style dialog, once it
-    // exists, comes first here and may end the command.
+    // The style settings come first; only "确定" lets generation go on.
+    {
+        Tstylesetfm styleDialog(w_.bookStyle(), &w_);
+        if (styleDialog.exec() != QDialog::Accepted) return false;
+    }
     w_.setEnabled(false);
+    // A window of its own: a child of the disabled main window would be disabled too.
+    auto stopWindow = std::make_unique<TfmStopMakebook>(w_.makeState().stop);
+    stopWindow->show();
     bool made = false;
     bool shown = false;
     {
@@ -102,8 +115,10 @@ bool TBookView::generate() {
         StatusProgress progress(w_);
         word::TMakeBook make{w_.makeState(), w_.bookStyle(), w_.oleword(), w_.olewordold(), outline->tree(), selected,
                              tools::applyMacros, &progress};
-        // The book view is on the screen before "制作完成！" is said.
+        // The book view is on the screen, and the stop window gone, before
+        // "制作完成！" is said.
         make.showBook = [&] {
+            stopWindow->finish();
             progress.setText({});
             batch.end();
             w_.setEnabled(true);
@@ -118,6 +133,7 @@ bool TBookView::generate() {
             // Generation catches its own errors; a store failure ends it here.
         }
     }
+    stopWindow.reset();
     w_.setEnabled(true);
     if (!made) return false;
     if (!shown) {
@@ -134,7 +150,41 @@ void TBookView::print() {
     QPrintDialog dialog(&printer, &w_);
     dialog.setWindowTitle("打印");
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!printTo(printer)) ui().message("打印失败！", kCaptionWarning, MessageIcon::Warning);
+    std::string why;
+    if (!printOn(printer, &why))
+        ui().message(why.empty() ? kPrintFailed : kPrintFailed + "\n" + why, kCaptionWarning, MessageIcon::Warning);
+}
+
+bool TBookView::printOn(QPrinter& printer, std::string* why) {
+    // "Print to file" of the dialog keeps Qt's own PDF writer; a printer gets
+    // the view's PDF through CUPS.
+    if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty()) return printTo(printer);
+    CupsPrintJob job;
+    job.printer = printer.printerName().toStdString();
+    job.copies = printer.copyCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        job.fromPage = printer.fromPage();
+        job.toPage = printer.toPage();
+    }
+    if (TreeNode* book = w_.outline() ? w_.outline()->book() : nullptr) job.title = book->text();
+    return printToQueue(job, why);
+}
+
+bool TBookView::printToQueue(const CupsPrintJob& job, std::string* why) {
+    container::DocumentContainer& oleword = w_.oleword();
+    if (oleword.State() == container::kStateEmpty) return false;
+    try {
+        const std::string pdf = docview::convertBytes(oleword.SaveToBytes(), "docx", docview::Format::Pdf);
+        if (pdf.empty()) throw PrintError("文档视图没有排出页面");
+        QTemporaryFile file(QDir::tempPath() + "/bidbook-print-XXXXXX.pdf");
+        if (!file.open() || file.write(pdf.data(), qint64(pdf.size())) != qint64(pdf.size()) || !file.flush())
+            throw PrintError("临时文件无法写入");
+        sendPdfToCups(file.fileName().toStdString(), job);
+        return true;
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
+        return false;
+    }
 }
 
 bool TBookView::printTo(QPrinter& printer) {

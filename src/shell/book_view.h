@@ -8,10 +8,13 @@ class QPrinter;
 
 namespace bb::shell {
 
+struct CupsPrintJob;
+
 class Tvuroremainfm;
 
 inline const std::string kBookSaveQuestion = "是否保存?";
 inline const std::string kBookLeaveQuestion = "真的要退出吗?";
+inline const std::string kPrintFailed = "打印失败！";
 // Word and Word XML as the system always offered, then a .docx package and a
 // PDF, which people now send as often.
 inline const std::string kBookSaveFilter = "doc|*.doc|XML|*.XML|docx|*.docx|pdf|*.pdf";
@@ -29,6 +32,12 @@ public:
     // "打印": the print dialog, then the book's pages as the view server
     // lays them out. Nothing unless a book is active in the container.
     void print();
+    // Prints as the print dialog set `printer` up: a printer's queue gets the
+    // view's PDF through CUPS with the copies and page range chosen; printing
+    // to a file paints the pages (printTo). False with the reason in `why`.
+    bool printOn(QPrinter& printer, std::string* why = nullptr);
+    // The view's PDF of the book to a CUPS queue.
+    bool printToQueue(const CupsPrintJob& job, std::string* why = nullptr);
     // Prints the book's pages to `printer` as it is set up (the print dialog
     // sets it up). False when the pages could not be laid out.
     bool printTo(QPrinter& printer);

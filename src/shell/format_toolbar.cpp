@@ -94,6 +94,7 @@ FormatToolBar::FormatToolBar(QWidget* parent) : QToolBar("格式", parent) {
     size_->setMinimumContentsLength(4);
     for (auto& [name, pt] : sizeNames()) size_->addItem(name);
     for (int pt : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size_->addItem(QString::number(pt));
+    addWidget(size_);
     connect(size_, &QComboBox::textActivated, this, [this](const QString& text) {
         double pt = pointsOfSizeName(text);
         if (pt <= 0) pt = text.toDouble();

@@ -8,6 +8,7 @@
 #include "shell/find_dialog.h"
 #include "shell/main_controller.h"
 #include "shell/ole_word_window.h"
+#include "shell/style_dialog.h"
 #include "shell/tree_icons.h"
 #include "store/project_package.h"
 #include "word/ole_word_command.h"
@@ -340,9 +341,12 @@ void Tvuroremainfm::registerMainCommands() {
     CommandRegistry& c = *commands_;
     auto idle = [this] { return makeState_.state == word::kMakeIdle; };
     c.add({"main.userFiles", "用户文件管理", [this] { controller_->userFileManagement(); }});
-    // The style dialog and the comparison are windows of their own still to
-    // come: offered disabled.
-    c.add({"main.styleSet", "格式设置", nullptr, {}, [] { return CommandState{true, false}; }});
+    // The comparison is a window of its own still to come: offered disabled.
+    c.add({"main.styleSet", "格式设置", [this] {
+               if (makeState_.state != word::kMakeIdle) return;
+               Tstylesetfm dialog(bookStyle_, this);
+               dialog.exec();
+           }, {}, [this] { return CommandState{true, makeState_.state == word::kMakeIdle}; }});
     c.add({"main.people", "人员管理", [this] { controller_->showPeopleDialog(); }});
     c.add({"main.about", "关于系统", [this] { TfmAbout(this).exec(); }});
     c.add({"main.help", "帮助", [] { openHelp(); }});
@@ -353,7 +357,6 @@ void Tvuroremainfm::registerMainCommands() {
         if (id == "-") menu->addSeparator();
         else menu->addAction(c.action(id));
     }
-    c.action("main.styleSet")->setEnabled(false);
 
     c.add({"tool.titles", "隐藏标题", [this, idle] {
                if (idle()) controller_->setTitlesVisible(!controller_->titlesVisible());
@@ -384,7 +387,8 @@ void Tvuroremainfm::registerMainCommands() {
     c.bindButton(findChild<QPushButton*>("bookclosebut"), "book.quit");
     editingMode_.registerCommands(c);
     // Not built yet: their windows or commands belong to later work.
-    for (const char* name : {"stylesetbut", "btnComp"})
+    c.bindButton(findChild<QPushButton*>("stylesetbut"), "main.styleSet");
+    for (const char* name : {"btnComp"})
         findChild<QPushButton*>(name)->setEnabled(false);
 }
 
@@ -762,6 +766,10 @@ void Tvuroremainfm::updateMode() {
     paneledit_->setVisible(m == MainMode::Editing);
     panelbook_->setVisible(m == MainMode::BookView);
     makebookbut_->setEnabled(m == MainMode::Browse && nodeKind(outlineSelected()) == kKindBook);
+    // "格式设置" only while no generated book is shown.
+    const bool styles = m == MainMode::Browse || m == MainMode::Editing;
+    if (QAction* a = commands_ ? commands_->action("main.styleSet") : nullptr) a->setEnabled(styles);
+    if (auto* b = findChild<QPushButton*>("stylesetbut")) b->setEnabled(styles);
 }
 
 void Tvuroremainfm::applyTitlesVisible(bool visible) {

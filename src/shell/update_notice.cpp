@@ -3,13 +3,16 @@
 #include "common/ui_port.h"
 #include "update/auto_update.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -90,15 +93,34 @@ void TfmSoftUpdate::paintEvent(QPaintEvent*) {
     p.drawText(QRect(16, 0, width() - 32, 48), Qt::AlignVCenter | Qt::AlignLeft, "标书工坊  新版本");
 }
 
+namespace {
+
+// Shown once no other modal window (the login, a question) is open, so the
+// notice never comes between the person and what that window asks.
+void showWhenFree(QPointer<QWidget> owner, QString page, QString installer) {
+    if (!owner) return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(300, owner, [owner, page, installer] { showWhenFree(owner, page, installer); });
+        return;
+    }
+    TfmSoftUpdate notice(page, installer, owner);
+    notice.adjustSize();
+    if (QScreen* s = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
+        notice.move(s->availableGeometry().center() - notice.rect().center());
+    notice.exec();
+}
+
+} // namespace
+
 void showNoticeOf(update::TAutoUpdate* check, QWidget* owner) {
-    if (!check) return;
+    if (!check || !owner) return;
     QObject::connect(check, &update::TAutoUpdate::newerRelease, owner,
                      [owner](const QString& page, const QString& installer, int) {
-                         TfmSoftUpdate notice(page, installer, owner);
-                         notice.adjustSize();
-                         if (QScreen* s = owner ? owner->screen() : QGuiApplication::primaryScreen())
-                             notice.move(s->availableGeometry().center() - notice.rect().center());
-                         notice.exec();
+                         // A moment later: a window that has just been shown
+                         // opens its own modal windows first (the login).
+                         QTimer::singleShot(500, owner, [owner, page, installer] {
+                             showWhenFree(QPointer<QWidget>(owner), page, installer);
+                         });
                      }, Qt::QueuedConnection);
 }
 

@@ -33,7 +33,8 @@ private:
     QPushButton* hereButton_;
 };
 
-// Shows the notice over `owner` whenever `check` reports a newer release.
+// Shows the notice over `owner` when `check` reports a newer release, once
+// no other modal window is open.
 void showNoticeOf(update::TAutoUpdate* check, QWidget* owner);
 
 } // namespace bb::shell

@@ -117,8 +117,15 @@ namespace {
 // and the result goes back to the view with the selection where it was.
 void atSelection(container::DocumentContainer& container, const std::function<void(int start, int end)>& act) {
     if (container.view() && container.editing()) {
-        container.ChangeStructurally(
-            [&](wp::DocumentObject&, wp::Pos start, wp::Pos end) { act(static_cast<int>(start), static_cast<int>(end)); });
+        const bool wasModified = container.IsModified();
+        bool changed = true;
+        container.ChangeStructurally([&](wp::DocumentObject& doc, wp::Pos start, wp::Pos end) {
+            const std::uint64_t before = doc.model().version();
+            act(static_cast<int>(start), static_cast<int>(end));
+            changed = doc.model().version() != before;
+        });
+        // A refusal changed nothing: the document is as modified as it was.
+        if (!changed && !wasModified) container.SetSaved();
         return;
     }
     auto sel = container.selection();

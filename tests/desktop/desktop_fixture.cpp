@@ -3,6 +3,7 @@
 #include "common/file_util.h"
 #include "layout/program_layout.h"
 #include "shell/login_window.h"
+#include "shell/style_dialog.h"
 #include "store/tree_file.h"
 #include "tools/demo_library.h"
 
@@ -35,6 +36,15 @@ void answerLogin(const QString& name, const QString& password) {
         login->namecob()->setCurrentText(name);
         login->edtpassword()->setText(password);
         login->OkbutClick();
+    });
+}
+
+void answerStyleDialog(bool ok) {
+    onNextModal([ok](QWidget* modal) {
+        auto* dialog = qobject_cast<Tstylesetfm*>(modal);
+        if (!dialog) return;
+        if (ok) dialog->okbutClick();
+        else dialog->quitbutClick();
     });
 }
 

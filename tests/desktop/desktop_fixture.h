@@ -23,6 +23,8 @@ using bb::test::UiEvent;
 void onNextModal(std::function<void(QWidget*)> fn);
 // Logs in with these answers in the login window when it comes.
 void answerLogin(const QString& name, const QString& password);
+// Leaves the style dialog that "生成" opens first with "确定" (or "退出").
+void answerStyleDialog(bool ok = true);
 
 struct Desktop {
     TempDir dir;

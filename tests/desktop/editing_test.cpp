@@ -7,7 +7,9 @@
 #include "common/file_util.h"
 #include "platform/wordproc/package.h"
 #include "shell/format_toolbar.h"
+#include "shell/generation_window.h"
 #include "shell/ole_word_window.h"
+#include "shell/style_dialog.h"
 #include "shell/zoom_dialog.h"
 #include "store/content.h"
 #include "store/document_content.h"
@@ -16,14 +18,17 @@
 #include "word/style_sets.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -255,6 +260,7 @@ struct BookViewTest : EditingTest {
         }
         d.select(d.w->outline()->book());
         ASSERT_TRUE(d.state("outline.generate").acts());
+        answerStyleDialog();
         d.run("outline.generate");
         ASSERT_EQ(d.w->mode(), MainMode::BookView);
         d.takeTexts();
@@ -271,6 +277,7 @@ TEST_F(BookViewTest, GenerationShowsTheBookAndKeepsThePageBreaksInTheLibrary) {
     d.ui.answers = {Answer::No};
     d.run("edit.quit");
     d.select(d.w->outline()->book());
+    answerStyleDialog();
     d.run("outline.generate");
     EXPECT_EQ(d.takeTexts(), std::vector<std::string>{"制作完成！"});
     EXPECT_EQ(d.w->mode(), MainMode::BookView);
@@ -281,6 +288,96 @@ TEST_F(BookViewTest, GenerationShowsTheBookAndKeepsThePageBreaksInTheLibrary) {
     EXPECT_NE(shownText().find("First document"), std::string::npos);
     // The second document follows the first directly: its page break is in the library.
     EXPECT_EQ(book->child(0)->child(1)->document()->pageBreakBefore, 1);
+}
+
+TEST_F(BookViewTest, TheStyleDialogComesFirstAndItsQuitGeneratesNothing) {
+    d.ui.answers = {Answer::No};
+    d.run("edit.quit");
+    d.select(d.w->outline()->book());
+    d.takeTexts();
+    answerStyleDialog(false);
+    d.run("outline.generate");
+    EXPECT_EQ(d.w->mode(), MainMode::Browse);
+    EXPECT_EQ(d.w->makeState().state, word::kMakeIdle);
+    EXPECT_TRUE(d.takeTexts().empty()) << "no \"制作完成！\"";
+    EXPECT_TRUE(d.w->isEnabled());
+}
+
+// "停止生成" during generation: the question, then with Yes the walk ends
+// before the next node (the book view and "制作完成！" still follow); with No
+// the book is whole. Meanwhile the main window is disabled and the status
+// says what runs.
+TEST_F(BookViewTest, TheStopWindowAsksAndStopsBeforeTheNextNode) {
+    d.select(doc);
+    type("正文内容");
+    d.run("edit.save");
+    d.ui.answers = {Answer::No};
+    d.run("edit.quit");
+    for (Answer answer : {Answer::Yes, Answer::No}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        if (d.w->mode() == MainMode::BookView) {
+            d.ui.answers = {Answer::Yes};
+            d.run("book.quit");
+        }
+        d.select(d.w->outline()->book());
+        d.takeTexts();
+        bool seen = false, mainEnabled = true, playing = false;
+        QString status;
+        // Waits for the stop window on every pass of the event loop, since
+        // generation lets events run once per node.
+        QTimer watcher;
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* stop = qobject_cast<TfmStopMakebook*>(top);
+                if (!stop || !stop->isVisible() || seen) continue;
+                seen = true;
+                watcher.stop();
+                mainEnabled = d.w->isEnabled();
+                playing = stop->playsFile();
+                status = d.w->findChild<QLabel*>("stabar1")->text();
+                d.ui.answers = {answer};
+                stop->stopButton()->click();
+            }
+        });
+        watcher.start();
+        answerStyleDialog();
+        d.run("outline.generate");
+        watcher.stop();
+        ASSERT_TRUE(seen) << "the stop window was shown";
+        EXPECT_FALSE(mainEnabled);
+        EXPECT_TRUE(playing) << "Makebook.avi of the program folder";
+        EXPECT_EQ(status, "正在生成...");
+        const auto questions = d.ui.ofKind(UiEvent::Kind::Question);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, "是否终止生成？");
+        EXPECT_EQ(questions[0].caption, "警告");
+        EXPECT_EQ(questions[0].buttons, Buttons::YesNo);
+        EXPECT_EQ(d.takeTexts().back(), "制作完成！");
+        EXPECT_EQ(d.w->mode(), MainMode::BookView);
+        EXPECT_TRUE(d.w->isEnabled());
+        const bool whole = shownText().find("正文内容") != std::string::npos;
+        EXPECT_EQ(whole, answer == Answer::No);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<TfmStopMakebook*>(top) && top->isVisible()) << "the stop window is gone";
+    }
+}
+
+TEST_F(BookViewTest, StyleSettingsOpenFromTheMainWindowWhileNoBookIsShown) {
+    onNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<Tstylesetfm*>(modal);
+        if (!dialog) return;
+        dialog->findChild<QCheckBox*>("muluckb")->setChecked(true);
+        dialog->okbutClick();
+    });
+    d.w->findChild<QPushButton*>("stylesetbut")->click();
+    EXPECT_TRUE(d.w->bookStyle().tocOn);
+    generate();
+    EXPECT_FALSE(d.w->findChild<QPushButton*>("stylesetbut")->isEnabled());
+    EXPECT_FALSE(d.w->commands().action("main.styleSet")->isEnabled());
+    d.ui.answers = {Answer::Yes};
+    d.run("book.quit");
+    EXPECT_TRUE(d.w->findChild<QPushButton*>("stylesetbut")->isEnabled());
 }
 
 TEST_F(BookViewTest, LeavingAskedWithEachAnswer) {
@@ -455,6 +552,11 @@ TEST_F(EditingTest, TheFormattingBarSendsCommandsAndFollowsTheViewsStates) {
     EXPECT_FALSE(bar->isVisibleTo(window)) << "no page view: nothing to format";
     window->setPageWidget(new QWidget);
     EXPECT_TRUE(bar->isVisibleTo(window));
+    // The three lists sit side by side on the bar, none over another.
+    QApplication::processEvents();
+    const QRect styleBox = bar->styleList()->geometry(), fontBox = bar->fontFamily()->geometry(),
+                sizeBox = bar->fontSize()->geometry();
+    EXPECT_FALSE(styleBox.intersects(fontBox) || styleBox.intersects(sizeBox) || fontBox.intersects(sizeBox));
     std::vector<std::pair<std::string, std::string>> sent;
     bar->setSender([&](const std::string& c, const std::string& j) { sent.push_back({c, j}); });
 

@@ -7,21 +7,25 @@
 #include "shell/about_window.h"
 #include "shell/duration_window.h"
 #include "shell/find_dialog.h"
+#include "shell/generation_window.h"
 #include "shell/login_window.h"
 #include "shell/macro_set_window.h"
 #include "shell/main_controller.h"
 #include "shell/people_dialog.h"
 #include "shell/qt_ui.h"
 #include "shell/splash.h"
+#include "shell/style_dialog.h"
 #include "shell/update_notice.h"
 #include "tools/demo_library.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -193,6 +197,32 @@ int main(int argc, char** argv) {
         }
     });
     ui().question("真的要删除 '第一章' 吗？", kCaptionWarning, Buttons::YesNo, Answer::No, MessageIcon::Question);
+
+    {
+        // "格式设置" with its preview, and the dialogs of its buttons.
+        Tstylesetfm styles(w.bookStyle(), &w);
+        styles.show();
+        styles.refreshPreview();
+        shoot(&styles, "style-dialog");
+        styles.findChild<QComboBox*>("biaoticob")->setCurrentIndex(1);
+        for (auto [button, name] : {std::pair{"biaotinumberbut", "numbering-dialog"}, std::pair{"biaotifontbut", "font-dialog"},
+                                    std::pair{"biaotiparagraphbut", "paragraph-dialog"},
+                                    std::pair{"pagesetbut", "page-setup-dialog"},
+                                    std::pair{"pagenumberbut", "page-number-dialog"}}) {
+            shell::test::onNextModal([name = name](QWidget* m) {
+                shoot(m, name);
+                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+            });
+            styles.findChild<QPushButton*>(button)->click();
+        }
+        styles.quitbutClick();
+    }
+    {
+        std::uint8_t stop = 0;
+        TfmStopMakebook stopWindow(stop);
+        stopWindow.show();
+        shoot(&stopWindow, "stop-window");
+    }
 
     w.controller().setTitlesVisible(false);
     shoot(&w, "titles-hidden");

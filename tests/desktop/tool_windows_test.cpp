@@ -20,6 +20,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -390,18 +392,28 @@ TEST(UpdateNotice, OpensOnlyWebAddressesAndCloses) {
         n.siteButton()->click();
         EXPECT_EQ(ui.events.back().text, "http://www.example.cn/download.html");
     }
-    // The check's report arrives on this thread and shows the notice modally.
+    // The check's report arrives on this thread and shows the notice modally,
+    // but not over another modal window (the login): after it.
     QWidget owner;
     update::TAutoUpdate check(update::TAutoUpdate::Options{});
     showNoticeOf(&check, &owner);
-    QString shown;
-    onNextModal([&shown](QWidget* modal) {
-        shown = modal->windowTitle();
-        modal->close();
+    QStringList shown;
+    QDialog login(&owner);
+    login.setWindowTitle("登录");
+    QTimer::singleShot(0, [&] {
+        emit check.newerRelease("http://a.cn/", "http://a.cn/s.exe", 20990101);
+        QTimer::singleShot(1500, [&] {
+            shown << QApplication::activeModalWidget()->windowTitle();
+            login.accept();
+            onNextModal([&shown](QWidget* modal) {
+                shown << modal->windowTitle();
+                modal->close();
+            });
+        });
     });
-    emit check.newerRelease("http://a.cn/", "http://a.cn/s.exe", 20990101);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000));
-    EXPECT_EQ(shown, "软件更新");
+    login.exec();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 3000));
+    EXPECT_EQ(shown, (QStringList{"登录", "软件更新"}));
 }
 
 TEST(AboutAndHelp, AboutShowsTheProgramAndHelpOpensTheManual) {

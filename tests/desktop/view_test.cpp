@@ -8,6 +8,7 @@
 #include "common/file_util.h"
 #include "platform/docview/client.h"
 #include "shell/format_toolbar.h"
+#include "shell/macro_set_window.h"
 #include "shell/ole_word_window.h"
 #include "shell/view/docview_widget.h"
 #include "shell/zoom_dialog.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -189,12 +191,27 @@ TEST_F(ViewTest, EditLimitsActOnTheViewsSelectionAndHoldAfterReload) {
     EXPECT_NE(stored.find("Fixed edYitable fixed"), std::string::npos) << stored;
     EXPECT_EQ(stored.find('X'), std::string::npos) << stored;
 
+    // "删除可修改范围" with the cursor in the range: the range goes, and with
+    // it the last place that took typing.
+    d.run("edit.deleteRange");
+    EXPECT_TRUE(d.takeTexts().empty());
+    keys("W");
+    // "恢复修改全部文本": typing is taken anywhere.
+    d.run("edit.unprotectAll");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    keys("V");
+    d.run("edit.save");
+    EXPECT_EQ(doc->document()->protectionType, -1);
+    EXPECT_NE(storedText(doc).find("VFixed edYitable fixed"), std::string::npos) << storedText(doc);
+    EXPECT_EQ(storedText(doc).find('W'), std::string::npos) << storedText(doc);
+
     // "禁止修改全部文本": nothing can be typed any more.
     d.run("edit.protectAll");
     key(Qt::Key_Right, Qt::NoModifier, 2);
     keys("Z");
     d.run("edit.save");
     EXPECT_EQ(storedText(doc).find('Z'), std::string::npos);
+    EXPECT_TRUE(d.takeTexts().empty());
 }
 
 TEST_F(ViewTest, TheBookViewShowsTheBookBeforeItsClosingMessage) {
@@ -210,6 +227,7 @@ TEST_F(ViewTest, TheBookViewShowsTheBookBeforeItsClosingMessage) {
             bookShownFirst = d.w->mode() == MainMode::BookView && view->documentId() != 0 && view->readOnly() &&
                              !d.w->panelLeft()->isVisible();
     };
+    answerStyleDialog();
     d.run("outline.generate");
     EXPECT_EQ(watch.texts(), std::vector<std::string>{"制作完成！"});
     EXPECT_TRUE(bookShownFirst);
@@ -269,6 +287,56 @@ TEST_F(ViewTest, FormattingContextMenuAndDialogsGoThroughTheView) {
     view->dispatch(".uno:FontDialog");
     EXPECT_TRUE(waitFor([&] { return !d.ui.texts().empty(); }));
     EXPECT_EQ(d.takeTexts(), std::vector<std::string>{kViewDialogRefused});
+}
+
+TEST_F(ViewTest, BatchReplacementBindsTheSelectionOfThePages) {
+    keys("Project XX here");
+    d.run("edit.save");
+    d.run("edit.macros");
+    TfmMarcoSet* macros = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TfmMarcoSet*>(t); m && m->isVisible()) macros = m;
+    ASSERT_NE(macros, nullptr);
+    macros->edtMarcoName()->setText("项目名称");
+    macros->btnAddClick();
+    macros->selectRow(1);
+    auto bookmarks = [&] {
+        std::vector<std::string> names;
+        TQmVariant marks = GetProp(TQmVariant(oleword().OleObject()), "Bookmarks");
+        for (int i = 1; i <= GetProp(marks, "Count").toInt(); ++i)
+            names.push_back(GetProp(word::GetPropAt(marks, "Item", i), "Name").toText());
+        return names;
+    };
+
+    // Nothing selected in the pages: the message, and no change to offer.
+    macros->btnBangdingClick();
+    EXPECT_EQ(d.takeTexts(), std::vector<std::string>{"请先选择要修改的文本！"});
+    EXPECT_TRUE(bookmarks().empty());
+    EXPECT_FALSE(oleword().IsModified());
+
+    // "XX" selected in the pages, whatever the engine's own selection says.
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Right, Qt::NoModifier, 8);
+    key(Qt::Key_Right, Qt::ShiftModifier, 2);
+    macros->btnBangdingClick();
+    EXPECT_TRUE(d.takeTexts().empty());
+    EXPECT_EQ(bookmarks(), std::vector<std::string>{"项目名称___VuVezoVod_BookMark____8_10"});
+    EXPECT_EQ(client->textSelection(view->documentId()), "XX") << "the selection stays where it was";
+    EXPECT_TRUE(oleword().IsModified()) << "a binding is a change to save";
+    d.run("edit.save");
+    EXPECT_EQ(bookmarks(), std::vector<std::string>{"项目名称___VuVezoVod_BookMark____8_10"})
+        << "the view's document kept the binding";
+
+    // "解除": outside the bound text, then with the cursor inside it.
+    key(Qt::Key_End, Qt::ControlModifier);
+    macros->btnRemoveClick();
+    EXPECT_EQ(d.takeTexts(), std::vector<std::string>{"选择点要位于书签之间！"});
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Right, Qt::NoModifier, 9);
+    macros->btnRemoveClick();
+    EXPECT_TRUE(d.takeTexts().empty());
+    EXPECT_TRUE(bookmarks().empty());
+    macros->close();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "update/auto_update.h"
 
 #include "common/file_util.h"
+#include "common/program_folder.h"
 #include "common/text.h"
 #include "support/temp_dir.h"
 
@@ -206,6 +207,32 @@ TEST(UpdateCheck, OnlyWebAddressesAreOffered) {
                            "smb://host/share/setup.exe", "http://"})
         EXPECT_FALSE(isWebAddress(no)) << no;
     EXPECT_EQ(versionFileAddress(" http://a.cn/soft "), "http://a.cn/soft/Corvexbanben.txt");
+}
+
+TEST(UpdateCheck, TheSettingsFileNamesTheSite) {
+    test::TempDir folder;
+    const std::string previous = programFolder();
+    setProgramFolder(folder.path());
+    // No address set: no check at all.
+    EXPECT_EQ(makeUpdateCheck(folder / "bidbook", folder.path(), nullptr), nullptr);
+    test::writeBytes(settingsFilePath(), "[Update]\r\nAddress=  \r\n");
+    EXPECT_EQ(makeUpdateCheck(folder / "bidbook", folder.path(), nullptr), nullptr);
+
+    Site site;
+    site.reply = Site::ok(versionFile("20990101"));
+    test::writeBytes(settingsFilePath(), "[MainGg]\r\nAddress=x\r\n[update]\r\naddress=" + site.root() + "\r\n");
+    std::unique_ptr<TAutoUpdate> check(makeUpdateCheck(folder / "bidbook", folder.path(), nullptr));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->outcome(), Outcome::Running);  // made, not started: the caller connects first
+    QObject receiver;
+    int notices = 0;
+    QObject::connect(check.get(), &TAutoUpdate::newerRelease, &receiver, [&] { ++notices; });
+    check->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices == 1; }, 15'000));
+    EXPECT_TRUE(site.lastRequest.startsWith("GET /soft/Corvexbanben.txt "));
+    EXPECT_FALSE(std::filesystem::exists(folder / kVersionFileName));
+    check.reset();
+    setProgramFolder(previous);
 }
 
 } // namespace
