@@ -6,11 +6,12 @@
 #   cups-test-server.sh stop STATE_FILE    stops it and removes everything
 # The server listens only on a socket in its folder; the queue "BidBookTestPDF"
 # writes each job as a PDF into <folder>/out. cups-pdf must run as root and
-# reads its queue's settings from /etc/cups/cups-pdf-<queue>.conf, so starting
-# needs root; without it (or without cupsd) the start fails and says why.
+# reads the settings of its device from /etc/cups/cups-pdf-<device>.conf, so
+# starting needs root; without it (or without cupsd) the start fails and says
+# why. Each server has a device name of its own, so test runs of several build
+# folders at once never write into each other's output.
 set -euo pipefail
 queue=BidBookTestPDF
-conf=/etc/cups/cups-pdf-bidbooktest.conf
 action=${1:-}
 state=${2:-}
 [[ -n "$action" && -n "$state" ]] || { echo "usage: $0 start|stop STATE_FILE" >&2; exit 2; }
@@ -25,7 +26,7 @@ stop() {
         kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null || break; sleep 0.1; done
     fi
-    rm -f "$conf"
+    [[ -f "$dir/cups-pdf.conf.path" ]] && rm -f "$(cat "$dir/cups-pdf.conf.path")"
     [[ "$dir" == /tmp/bidbook-cups.* ]] && rm -rf "$dir"
     rm -f "$state"
 }
@@ -44,6 +45,9 @@ ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
 dir=$(mktemp -d /tmp/bidbook-cups.XXXXXX)
 chmod 755 "$dir"
 echo "$dir" > "$state"
+device="bidbooktest-${dir##*.}"
+conf="/etc/cups/cups-pdf-$device.conf"
+echo "$conf" > "$dir/cups-pdf.conf.path"
 mkdir -p "$dir/etc/ppd" "$dir/spool" "$dir/tmp" "$dir/state" "$dir/cache" "$dir/log" "$dir/out" "$dir/cups-pdf-spool"
 chmod 1777 "$dir/out" "$dir/tmp"
 cp "$ppd" "$dir/etc/ppd/$queue.ppd"
@@ -81,7 +85,7 @@ cat > "$dir/etc/printers.conf" <<EOF
 <DefaultPrinter $queue>
 PrinterId 1
 Info BidBook test PDF printer
-DeviceURI cups-pdf:/bidbooktest
+DeviceURI cups-pdf:/$device
 State Idle
 Accepting Yes
 Shared No

@@ -4,6 +4,7 @@
 #include "common/ui_port.h"
 #include "shell/about_window.h"
 #include "shell/banner.h"
+#include "shell/compare_dialog.h"
 #include "shell/duration_window.h"
 #include "shell/find_dialog.h"
 #include "shell/main_controller.h"
@@ -341,7 +342,6 @@ void Tvuroremainfm::registerMainCommands() {
     CommandRegistry& c = *commands_;
     auto idle = [this] { return makeState_.state == word::kMakeIdle; };
     c.add({"main.userFiles", "用户文件管理", [this] { controller_->userFileManagement(); }});
-    // The comparison is a window of its own still to come: offered disabled.
     c.add({"main.styleSet", "格式设置", [this] {
                if (makeState_.state != word::kMakeIdle) return;
                Tstylesetfm dialog(bookStyle_, this);
@@ -376,7 +376,12 @@ void Tvuroremainfm::registerMainCommands() {
     c.add({"book.print", "打印", [this] { bookView_.print(); }});
     c.add({"book.save", "保存", [this] { bookView_.save(); }});
     c.add({"book.quit", "退出", [this] { bookView_.close(); }});
+    c.add({"tool.compare", "文件对比", [this] {
+               TfmCompdoc dialog(this);
+               dialog.exec();
+           }});
     c.bindButton(mulubut_, "tool.titles");
+    c.bindButton(findChild<QPushButton*>("btnComp"), "tool.compare");
     c.bindButton(findChild<QPushButton*>("butActiveold"), "tool.refresh");
     c.bindButton(findChild<QPushButton*>("spbsaveole"), "edit.save");
     c.bindButton(findChild<QPushButton*>("spbcloseole"), "edit.quit");
@@ -386,10 +391,7 @@ void Tvuroremainfm::registerMainCommands() {
     c.bindButton(findChild<QPushButton*>("booksavebut"), "book.save");
     c.bindButton(findChild<QPushButton*>("bookclosebut"), "book.quit");
     editingMode_.registerCommands(c);
-    // Not built yet: their windows or commands belong to later work.
     c.bindButton(findChild<QPushButton*>("stylesetbut"), "main.styleSet");
-    for (const char* name : {"btnComp"})
-        findChild<QPushButton*>(name)->setEnabled(false);
 }
 
 TreeNode* Tvuroremainfm::librarySelected() const { return treebook_->selectedNode(); }

@@ -51,6 +51,34 @@ std::string chineseCount(int n) {
     return std::to_string(n);
 }
 
+std::string roman(int n, bool upper) {
+    static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                        {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                        {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string out;
+    for (auto [value, text] : parts)
+        for (; n >= value; n -= value) out += text;
+    if (upper)
+        for (char& c : out) c = char(c - 'a' + 'A');
+    return out;
+}
+
+// One counter as a number format writes it (the formats the templates use).
+std::string formatCounter(const std::string& fmt, int n) {
+    if (fmt == "none") return {};
+    if (n <= 0) return std::to_string(n);
+    if (fmt == "chineseCounting") return chineseCount(n);
+    if ((fmt == "lowerLetter" || fmt == "upperLetter") && n <= 26)
+        return std::string(1, char((fmt == "lowerLetter" ? 'a' : 'A') + n - 1));
+    if (fmt == "lowerRoman" || fmt == "upperRoman") return roman(n, fmt == "upperRoman");
+    if (fmt == "decimalEnclosedCircle" && n <= 20) {
+        // U+2460 … U+2473 in UTF-8.
+        const int cp = 0x2460 + n - 1;
+        return {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+    }
+    return std::to_string(n);
+}
+
 HeadingLevelNumbering level(NumberForm f, int indent = 0, NumberSuffix s = NumberSuffix::Nothing) {
     HeadingLevelNumbering l;
     l.form = f;
@@ -160,8 +188,8 @@ std::string sampleNumber(const HeadingNumberingScheme& scheme, int lvl, const st
         if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
             const int k = text[i + 1] - '1';
             const std::string fmt = k == lvl ? levelFormat(l) : levelFormat(scheme[k]);
-            if (!legal && fmt == "chineseCounting") out += chineseCount(counters[k]);
-            else if (fmt != "none") out += std::to_string(counters[k]);
+            // A legal level shows every number in Arabic figures.
+            out += legal && fmt != "none" ? std::to_string(counters[k]) : formatCounter(fmt, counters[k]);
             ++i;
         } else {
             out += text[i];

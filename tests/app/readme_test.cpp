@@ -48,6 +48,8 @@ TEST(Readme, EveryExampleOfTheCommandLineToolRuns) {
     ASSERT_TRUE(readme);
     // The Word 97-2003 file the conversion example starts from.
     ASSERT_EQ(runCli({"doc", "convert", testDataFolder() + "corpus/python-docx/par-hlink-frags.docx", dir / "OLD.doc"}).status, 0);
+    // The older document of the comparison example (the newer one is the conversion's result).
+    ASSERT_EQ(runCli({"doc", "convert", testDataFolder() + "corpus/python-docx/par-hyperlinks.docx", dir / "OLD.docx"}).status, 0);
     std::istringstream lines(*readme);
     int examples = 0;
     for (std::string line; std::getline(lines, line);) {

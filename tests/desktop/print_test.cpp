@@ -108,11 +108,18 @@ TEST(Printing, TheBookReachesACupsQueueAsAPdfWithItsPagesAndRange) {
     printer.setPrinterName("BidBookTestPDF");
     ASSERT_EQ(printer.printerName(), "BidBookTestPDF") << "Qt's print dialog sees the queue through CUPS";
     ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+    printer.setCopyCount(2);
     std::string why;
     ASSERT_TRUE(d.w->bookView().printOn(printer, &why)) << why;
     const std::string whole = nextJobPdf(dir + "/out", d.dir / "job1.pdf");
     ASSERT_FALSE(whole.empty()) << "no PDF reached the queue's output";
     EXPECT_EQ(pages(whole), bookPages);
+    // The queue's page log counts the pages of every copy ("total N").
+    const std::string log = readFile(dir + "/log/page_log").value_or("");
+    const auto total = log.find(" total ");
+    ASSERT_NE(total, std::string::npos) << log;
+    EXPECT_EQ(std::atoi(log.c_str() + total + 7), 2 * bookPages) << "two copies";
+    printer.setCopyCount(1);
 
     printer.setPrintRange(QPrinter::PageRange);
     printer.setFromTo(2, 2);

@@ -66,6 +66,14 @@ TEST(HeadingNumbering, NumbersAsTheHeadingsShowThem) {
         {3, 3, {1, 2, 3, 4}, "2.3.4"},
         {4, 0, {1}, ""},
     };
+    // Forms kept from a template read as the template writes them.
+    HeadingNumberingScheme kept{};
+    kept[6] = {NumberForm::Kept, "", "", 0, NumberSuffix::Space, -1, 1, "decimalEnclosedCircle", "%7"};
+    kept[7] = {NumberForm::Kept, "", "", 0, NumberSuffix::Space, -1, 1, "lowerLetter", "%8)"};
+    kept[8] = {NumberForm::Kept, "", "", 0, NumberSuffix::Space, -1, 1, "upperRoman", "%9."};
+    EXPECT_EQ(sampleNumber(kept, 6, {1, 1, 1, 1, 1, 1, 3}), "③");
+    EXPECT_EQ(sampleNumber(kept, 7, {1, 1, 1, 1, 1, 1, 1, 2}), "b)");
+    EXPECT_EQ(sampleNumber(kept, 8, {1, 1, 1, 1, 1, 1, 1, 1, 14}), "XIV.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(sampleNumber(numberingPresets()[c.preset].scheme, c.level, c.counters), c.shown);

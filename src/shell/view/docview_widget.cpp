@@ -224,6 +224,8 @@ std::string DocViewWidget::pullDocument(bool rangeDoubles, bool selectionMark) {
 
 void DocViewWidget::selectMarked() { runGuard("select_mark"); }
 
+void DocViewWidget::selectBookmark(const std::string& name) { runGuard("select_bookmark", name); }
+
 void DocViewWidget::runGuard(const char* function, const std::string& argument) {
     if (!doc_) return;
     if (!client_.runMacro(doc_, macroUrl(function, argument)))

@@ -54,6 +54,9 @@ public:
     // Starts a new server and shows the document again (the lost-server
     // message's button does this).
     void reopen();
+    // Selects the span of a bookmark of the document shown and scrolls to it
+    // (the comparison's result window goes to a change this way).
+    void selectBookmark(const std::string& name);
     // Tiles fetched from the server so far (benchmarks and tests watch repaints with it).
     int tilesPainted() const { return tilesPainted_; }
     bool readOnly() const { return readOnly_; }

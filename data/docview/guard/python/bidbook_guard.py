@@ -382,6 +382,16 @@ def select_mark(url, *args):
     _keep_modified(doc, lambda: _locked(doc, lambda: _remove_marks(doc, SELECTION_MARK)))
 
 
+def select_bookmark(url, name="", *args):
+    """Selects the span of a named bookmark and leaves the bookmark in place (the
+    comparison's result marks each change with one)."""
+    doc = _document(url)
+    marks = doc.getBookmarks()
+    if not name or not marks.hasByName(name):
+        return
+    doc.getCurrentController().select(marks.getByName(name).getAnchor())
+
+
 def clear_undo(url, *args):
     _document(url).getUndoManager().reset()
 
@@ -417,4 +427,4 @@ def uninstall(url, *args):
 
 
 g_exportedScripts = (install, uninstall, bookmark_pages, shadow, unshadow, mark_selection, unmark_selection, select_mark,
-                     clear_undo, saved)
+                     select_bookmark, clear_undo, saved)
