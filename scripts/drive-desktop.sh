@@ -102,9 +102,9 @@ shot bid-selected
 click 314 108
 shot outline-opened 1.5
 
-# The outline: the bid › 投标函及投标函附录 › 投标函, shown read-only.
+# The outline: the bid › (its cover 封面) › 投标函及投标函附录 › 投标函, shown read-only.
 click 189 159
-key Down Right Down
+key Down Down Right Down
 shot document-shown 1.5
 
 # "编辑文档" (Ctrl+E in the outline): the page view becomes the editor.

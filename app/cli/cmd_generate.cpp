@@ -10,7 +10,9 @@
 #include "shell/core/outline.h"
 #include "store/word_document_dbc.h"
 #include "tools/batch_replace.h"
+#include "platform/docview/client.h"
 #include "word/book_style.h"
+#include "word/exact_pages.h"
 #include "word/make_book.h"
 #include "word/ole_word_command.h"
 
@@ -195,6 +197,7 @@ int runGenerate(const Args& argsIn) {
     switchPair(args, "--restart-after-toc", "--no-restart-after-toc", style.numberingAfterToc);
     if (takeFlag(args, "--keep-body-styles")) style.SetKeepBodyStyle(true);
     if (takeFlag(args, "--keep-table-styles")) style.SetKeepTableStyle(true);
+    const bool exactPages = takeFlag(args, "--exact-pages");
     expectCount(args, 2, 2);
     const std::string out = absolutePath(args[1]);
 
@@ -218,10 +221,27 @@ int runGenerate(const Args& argsIn) {
     if (oleword.State() == container::kStateEmpty) throw CliError("the style set could not be opened; nothing generated");
     const int nodes = static_cast<int>(outline.book()->descendantCount());
     const bool stopped = progress.cancelled();
+    std::string pagesProblem;
+    if (exactPages && !stopped) {
+        try {
+            docview::Client view;
+            const word::ExactPages pages = word::SetExactTocPages(oleword, view);
+            if (pages.entries > 0 && !pages.stable)
+                pagesProblem = "the contents' page numbers still changed after " + std::to_string(pages.passes) +
+                               " layouts; check the contents of " + out;
+            else if (pages.entries > 0)
+                std::cout << "contents: " << pages.entries << " entries with the pages of the laid-out book ("
+                          << pages.passes << (pages.passes == 1 ? " layout)\n" : " layouts)\n");
+        } catch (const docview::DocViewError& e) {
+            pagesProblem = std::string("the book could not be laid out for its page numbers (") + e.what() +
+                           "); the contents of " + out + " carry estimated page numbers";
+        }
+    }
     saveBook(oleword, out);
     word::LeaveBookView(outline.makeState(), oleword);
     std::cout << out << "\n";
     if (stopped) throw CliError("stopped: the book " + out + " holds only the part generated before the stop");
+    if (!pagesProblem.empty()) throw CliError(pagesProblem);
     if (progress.furthest < nodes) {
         // The walk ends at the first node that could not be inserted.
         const shell::TreeNode* at = outline.tree().nodeAt(static_cast<std::size_t>(progress.furthest) + 1);
@@ -252,7 +272,11 @@ CliRegistrar generate{{"generate", "generate a book of the user library into one
                        "    --footer TEXT             footer on with TEXT\n"
                        "    --page-numbers top|bottom|none, --align left|center|right\n"
                        "    --restart-after-toc | --no-restart-after-toc\n"
-                       "    --keep-body-styles, --keep-table-styles",
+                       "    --keep-body-styles, --keep-table-styles\n"
+                       "  --exact-pages lays the book out with the document view (LibreOffice) and\n"
+                       "  writes the page each heading is on into its contents entry; without it the\n"
+                       "  contents carry the engine's estimate. A book's cover (library cover) comes\n"
+                       "  before the contents on a page of its own.",
                        runGenerate}};
 
 } // namespace

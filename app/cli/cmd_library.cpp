@@ -273,6 +273,20 @@ int runCheck(const Args& argsIn) {
     return 1;
 }
 
+int runCover(const Args& argsIn) {
+    Args args = argsIn;
+    const bool off = takeFlag(args, "--off");
+    expectCount(args, 1, 1);
+    TreeNode* node = findNode(args[0]);
+    requireKind(node, {store::kKindDocument}, args[0], "only a document can be a book's cover");
+    TreeNode* before = store::coverOf(store::bookOf(node));
+    if (!store::setCover(node, !off)) throw CliError(args[0] + " is not a document of a book");
+    saveUserLibrary();
+    if (!off && before && before != node) report("no longer the cover:", before);
+    report(off ? "not the cover:" : "cover:", node);
+    return 0;
+}
+
 CliRegistrar addFolder{{"library add-folder", "add a folder to the user library",
                         "bidbook-cli [-P DIR] library add-folder PARENT NAME\n"
                         "  PARENT (the library root or a folder) gets a new last child folder NAME.\n"
@@ -312,6 +326,12 @@ CliRegistrar del{{"library delete", "move a subtree into the recycle bin (or del
                   "  files and macro files deleted, after a Yes on the terminal (or --yes).\n"
                   "  Top-level nodes (the library root, the recycle bin) cannot be deleted.",
                   runDelete}};
+CliRegistrar cover{{"library cover", "mark a document as its book's cover (or unmark it)",
+                    "bidbook-cli [-P DIR] library cover DOCUMENT [--off]\n"
+                    "  Generation puts the cover before the contents, on a page of its own without\n"
+                    "  header, footer or page number. A book has one cover: marking a document\n"
+                    "  unmarks the one marked before. --off unmarks DOCUMENT.",
+                    runCover}};
 CliRegistrar check{{"library check", "check the user library against its files",
                     "bidbook-cli [-P DIR] library check [--repair]\n"
                     "  Reads the tree file and the content database whole and reports document\n"

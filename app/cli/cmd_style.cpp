@@ -84,6 +84,23 @@ int runStyleMake(const Args& in) {
     return 0;
 }
 
+int runStyleChapterPage(const Args& in) {
+    Args args = in;
+    expectCount(args, 1, 2);
+    const std::string& path = args[0];
+    if (!fileExists(path)) throw CliError(path + ": no such file");
+    if (args.size() == 2) {
+        if (args[1] != "on" && args[1] != "off") throw UsageError("the switch is on or off");
+        try {
+            word::setChapterStartsNewPage(path, args[1] == "on");
+        } catch (const std::exception& e) {
+            throw CliError(path + ": " + e.what());
+        }
+    }
+    std::printf("%s: 章标题另起一页 %s\n", path.c_str(), word::chapterStartsNewPage(path) ? "on" : "off");
+    return 0;
+}
+
 void openActive(const std::string& path, container::DocumentContainer& c) {
     word::TOleWordCommand cmd;
     if (!fileExists(path)) throw CliError(path + ": no such file");
@@ -209,6 +226,11 @@ CliRegistrar styleMake{{"style make", "write the four style sets and the start d
                         "  Writes style1.dot … style4.dot, startdot.dot and startdot2007.docx into DIR.\n"
                         "  Existing files are kept unless --force.",
                         runStyleMake, false}};
+CliRegistrar styleChapterPage{{"style chapter-page", "show or set whether chapters start a new page",
+                               "bidbook-cli style chapter-page STYLESET [on|off]\n"
+                               "  \"章标题另起一页\" of a style set's template (style1.dot …): Heading 1 starts a\n"
+                               "  new page. Without on or off the switch is only shown.",
+                               runStyleChapterPage, false}};
 CliRegistrar docToc{{"doc toc", "add headers, footers, a table of contents and page numbers",
                      "bidbook-cli doc toc FILE OUT [--title T] [--header TEXT] [--footer TEXT]\n"
                      "                    [--align 0|1|2] [--top] [--no-numbers]\n"

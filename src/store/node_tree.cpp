@@ -21,6 +21,29 @@ int titleLevelOfIcon(int icon) { return kindOfIcon(icon) == kKindTitle ? icon - 
 
 int nodeKind(const TreeNode* node) { return node ? kindOfIcon(node->imageIndex()) : kKindNone; }
 
+TreeNode* bookOf(TreeNode* node) {
+    for (TreeNode* n = node; n; n = n->parent())
+        if (nodeKind(n) == kKindBook) return n;
+    return nullptr;
+}
+
+TreeNode* coverOf(TreeNode* book) {
+    if (nodeKind(book) != kKindBook) return nullptr;
+    for (TreeNode* n = book->firstChild(); n && book->isAncestorOf(n); n = n->next())
+        if (nodeKind(n) == kKindDocument && n->document() && n->document()->isCover()) return n;
+    return nullptr;
+}
+
+bool setCover(TreeNode* document, bool on) {
+    TreeNode* book = bookOf(document);
+    if (!book || nodeKind(document) != kKindDocument || !document->document()) return false;
+    for (TreeNode* n = book->firstChild(); n && book->isAncestorOf(n); n = n->next())
+        if (n != document && nodeKind(n) == kKindDocument && n->document() && on) n->document()->flags &= ~kDocFlagCover;
+    if (on) document->document()->flags |= kDocFlagCover;
+    else document->document()->flags &= ~kDocFlagCover;
+    return true;
+}
+
 // ---- TreeNode -----------------------------------------------------------------
 
 TreeNode::TreeNode(std::string text, int imageIndex, int selectedIndex)

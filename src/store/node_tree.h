@@ -140,6 +140,16 @@ private:
 
 int nodeKind(const TreeNode* node); // kKindNone for nullptr
 
+// The book a node lies in (the node itself for a book), or none.
+TreeNode* bookOf(TreeNode* node);
+// The cover of a book: its first document (in outline order) marked as the
+// cover, or none.
+TreeNode* coverOf(TreeNode* book);
+// Marks a document as its book's cover (`on`) or unmarks it. A book has one
+// cover: marking one unmarks the others. False for a node that is not a
+// document with a record inside a book; nothing changes then.
+bool setCover(TreeNode* document, bool on);
+
 // Change notifications in the order an item model needs them. Parents are
 // nullptr for the top level; rows are child indexes. For a move, destinationRow
 // is counted before the move (as Qt's beginMoveRows counts it).

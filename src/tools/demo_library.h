@@ -13,9 +13,10 @@
 namespace bb::tools {
 
 struct DemoBlock {
-    enum Kind { Para, Center, Right, Table, Picture, Caption };
+    enum Kind { Para, Center, Right, Table, Picture, Caption, Big, Line, Space };
     Kind kind = Para;
-    std::string text;                              // para/center/right/caption; picture kind
+    std::string text;                              // para/center/right/caption/big/line; picture kind
+    int count = 0;                                 // space: empty lines
     std::vector<std::vector<std::string>> rows;    // table: header row first
 };
 
@@ -25,6 +26,7 @@ struct DemoNode {
     std::string caption;
     std::vector<std::pair<std::string, std::string>> macros; // book only
     std::vector<DemoBlock> content;                          // document only
+    bool cover = false;                                      // document: the book's cover
     std::vector<DemoNode> children;
 };
 
@@ -44,8 +46,17 @@ std::string macroPlaceholder(const std::string& name);
 // The document text of a description text: {NAME} becomes the placeholder.
 std::string expandPlaceholders(const std::string& text);
 
-// A PNG picture drawn by code: "gantt" (a schedule bar chart) or "org" (an
-// organisation chart). Raises std::runtime_error for another kind.
+// A PNG picture drawn by code: "gantt" (a schedule bar chart with its tasks
+// and months) or "org" (an organisation chart with its posts), the labels set
+// in a Chinese font fontconfig finds. Raises std::runtime_error for another
+// kind, or when no font with Chinese characters is installed.
+// Column widths (twips) that fit a table's text into `total`: a column of
+// numbers or codes gets the width of its longest entry (so no number breaks),
+// the others share the rest by how much text they hold.
+std::vector<int> fitColumnWidths(const std::vector<std::vector<std::string>>& rows, int total);
+// A cell that holds an amount, a quantity, a date or a code: right-aligned
+// and never broken.
+bool isNumberCell(const std::string& text);
 std::string drawDemoPicture(const std::string& kind, int width, int height);
 
 // The .docx bytes of one document of the description, built on the start

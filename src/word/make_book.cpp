@@ -7,6 +7,8 @@
 #include "store/content.h"
 #include "store/document_content.h"
 #include "store/word_document_dbc.h"
+#include "platform/wordproc/doc_properties.h"
+#include "platform/wordproc/sections.h"
 #include "word/ole_word_command.h"
 
 namespace bb::word {
@@ -73,50 +75,82 @@ void InsertTitle(Container& container, const std::string& text, int styleId) {
     Exec(sel, "Collapse", wp::Variant(std::int32_t(0)));
 }
 
+namespace {
+
+// Inserts a stored document's content at the collapsed range `r`: straight
+// from its document file, else loaded into the auxiliary container and
+// inserted through a temporary file (through the clipboard when that name is
+// held). False when its content could not be loaded.
+bool insertStoredContent(TQmVariant& r, Container& auxiliary, const store::Tiddoc& record) {
+    const store::TBookDataSource& source = record.store->dataSource();
+    if (store::contentPresent(source, record.contentId)) {
+        ExecRaising(r, "InsertFile", {wp::Variant(store::documentFile(source, record.contentId))});
+        return true;
+    }
+    auxiliary.SetVisible(true);
+    if (!store::loadContentInto(source, auxiliary, record.contentId)) return false;
+    const std::string temp = tempDocumentPath();
+    removeFile(temp);
+    if (fileExists(temp) || !TOleWordCommand().SaveDocumentAs(auxiliary, temp)) {
+        // The temporary name is held by someone: through the clipboard.
+        try {
+            auxiliary.Run();
+        } catch (const std::exception&) {
+        }
+        Exec(GetProp(docOf(auxiliary), "Content"), "Copy");
+        ExecRaising(r, "Paste");
+    } else {
+        ExecRaising(r, "InsertFile", {wp::Variant(temp)});
+        if (!removeFile(temp)) removeFile(temp);
+    }
+    return true;
+}
+
+void applyMacrosTo(const TQmVariant& r, const store::Tiddoc& record, const store::TIdBiaoshu* bookId,
+                   const MacroApplier& applyMacros) {
+    if (!bookId || !applyMacros) return;
+    const bool bound = !macroBookmarksIn(r).empty();
+    applyMacros(r, bookId->macroNumber, record.store->dataSource());
+    if (bound) DropMacroBookmarks(r);
+}
+
+} // namespace
+
 bool InsertDocument(Container& container, Container& auxiliary, const store::Tiddoc& record,
                     const store::TIdBiaoshu* bookId, const TBookStyle& style, const MacroApplier& applyMacros) {
     if (!record.store) return false;
-    const store::TBookDataSource& source = record.store->dataSource();
-    TOleWordCommand cmd;
     TQmVariant doc = docOf(container);
     TQmVariant r = GetProp(doc, "Content");
     Exec(r, "Collapse", wp::Variant(std::int32_t(0)));
     const TQmVariant start = GetProp(r, "Start");
-
-    if (store::contentPresent(source, record.contentId)) {
-        ExecRaising(r, "InsertFile", {wp::Variant(store::documentFile(source, record.contentId))});
-    } else {
-        auxiliary.SetVisible(true);
-        if (!store::loadContentInto(source, auxiliary, record.contentId)) return false;
-        const std::string temp = tempDocumentPath();
-        removeFile(temp);
-        auto throughClipboard = [&] {
-            try {
-                auxiliary.Run();
-            } catch (const std::exception&) {
-            }
-            Exec(GetProp(docOf(auxiliary), "Content"), "Copy");
-            ExecRaising(r, "Paste");
-        };
-        if (fileExists(temp) || !cmd.SaveDocumentAs(auxiliary, temp)) {
-            // The temporary name is held by someone: through the clipboard.
-            throughClipboard();
-        } else {
-            ExecRaising(r, "InsertFile", {wp::Variant(temp)});
-            if (!removeFile(temp)) removeFile(temp);
-        }
-    }
-
+    if (!insertStoredContent(r, auxiliary, record)) return false;
     SetProp(r, "Start", start.value());
     SetProp(r, "End", GetProp(GetProp(doc, "Content"), "End").value());
-    if (bookId && applyMacros) {
-        const bool bound = !macroBookmarksIn(r).empty();
-        applyMacros(r, bookId->macroNumber, source);
-        if (bound) DropMacroBookmarks(r);
-    }
+    applyMacrosTo(r, record, bookId, applyMacros);
     style.ApplyBodyAndTableStyles(r);
-    if (record.pageBreakBefore) cmd.InsertPageBreakBefore(r);
+    if (record.pageBreakBefore) TOleWordCommand().InsertPageBreakBefore(r);
     return true;
+}
+
+bool InsertCover(Container& container, Container& auxiliary, const store::Tiddoc& record,
+                 const store::TIdBiaoshu* bookId, const MacroApplier& applyMacros) {
+    if (!record.store || !container.document()) return false;
+    wp::DocumentModel& model = container.document()->model();
+    wp::insertLeadingSection(model);
+    TQmVariant doc = docOf(container);
+    const int before = GetProp(GetProp(doc, "Content"), "End").toInt();
+    TQmVariant r = ExecRaising(doc, "Range", {wp::Variant(std::int32_t(0)), wp::Variant(std::int32_t(0))});
+    if (!insertStoredContent(r, auxiliary, record)) return false;
+    const int added = GetProp(GetProp(doc, "Content"), "End").toInt() - before;
+    SetProp(r, "Start", std::int32_t(0));
+    SetProp(r, "End", std::int32_t(std::max(0, added)));
+    applyMacrosTo(r, record, bookId, applyMacros);
+    return true;
+}
+
+void SetBookTitle(Container& container, const std::string& title) {
+    if (!container.document()) return;
+    wp::setDocumentTitle(container.document()->model().package(), title);
 }
 
 void DropMacroBookmarks(const TQmVariant& range) {
@@ -143,6 +177,7 @@ std::vector<std::string> DocumentFilesAhead(TMakeBook& make) {
 bool WalkOutline(TMakeBook& make) {
     store::TreeNode* book = make.outline.nodeAt(1);
     const store::TIdBiaoshu* bookId = book ? book->bookId() : nullptr;
+    const store::TreeNode* cover = store::coverOf(book);
     const std::size_t count = make.outline.count();
     wp::PackageReadAhead readAhead(DocumentFilesAhead(make));
     wp::ReadAheadScope readingAhead(readAhead);
@@ -163,7 +198,7 @@ bool WalkOutline(TMakeBook& make) {
         case store::kKindRecycleBin: return true;
         case store::kKindDocument: {
             store::Tiddoc* record = node->document();
-            if (!record) break;
+            if (!record || node == cover) break;  // the cover comes before the contents at the end
             NoteIcon(make.state, icon, *record);
             InsertDocument(make.oleword, make.olewordold, *record, bookId, make.style, make.applyMacros);
             break;
@@ -224,6 +259,12 @@ void AddPageNumbers(const TBookStyle& style, Container& container) {
     }
 }
 
+void UpdateTocPageNumbers(Container& container) {
+    TQmVariant tocs = GetProp(docOf(container), "TablesOfContents");
+    const int n = GetProp(tocs, "Count").toInt();
+    for (int i = 1; i <= n; ++i) Exec(GetPropAt(tocs, "Item", i), "UpdatePageNumbers");
+}
+
 void FinishGeneration(TMakeState& state, Container& container) {
     state.stop = 1;
     state.state = kMakeBookShown;
@@ -277,7 +318,21 @@ bool MakeBook(TMakeBook& make) {
                 AddPageNumbers(make.style, make.oleword);
             } catch (const std::exception&) {
             }
+            // The paragraph a section break leaves before a chapter would make a blank page.
+            if (make.oleword.document()) wp::dropBlankLeadParagraphs(make.oleword.document()->model());
+            if (const store::TreeNode* cover = store::coverOf(make.outline.nodeAt(1))) {
+                try {
+                    InsertCover(make.oleword, make.olewordold, *cover->document(), make.outline.nodeAt(1)->bookId(),
+                                make.applyMacros);
+                } catch (const std::exception&) {
+                }
+            }
+            try {
+                UpdateTocPageNumbers(make.oleword);
+            } catch (const std::exception&) {
+            }
         }
+        if (const store::TreeNode* book = make.outline.nodeAt(1)) SetBookTitle(make.oleword, trimmedText(book->text()));
     } catch (const std::exception&) {
     }
     FinishGeneration(make.state, make.oleword);

@@ -73,6 +73,17 @@ void InsertTitle(Container& container, const std::string& text, int styleId);
 // False when the document's content could not be loaded (it is skipped).
 bool InsertDocument(Container& container, Container& auxiliary, const store::Tiddoc& record,
                     const store::TIdBiaoshu* bookId, const TBookStyle& style, const MacroApplier& applyMacros);
+// The book's cover (a document marked in the outline): an empty section of its
+// own is put before everything (no header, footer or page number; the pages
+// after it numbered from 1) and the document's content, with its macro
+// values, goes onto it. Its own formatting is kept. False when its content
+// could not be loaded.
+bool InsertCover(Container& container, Container& auxiliary, const store::Tiddoc& record,
+                 const store::TIdBiaoshu* bookId, const MacroApplier& applyMacros);
+// The book's name as the generated document's title property.
+void SetBookTitle(Container& container, const std::string& title);
+// Recomputes the page numbers of every table of contents (the estimate).
+void UpdateTocPageNumbers(Container& container);
 // Deletes the binding bookmarks inside a range of the book once their values
 // are in. Binding names carry the span's positions, so two documents bound at
 // the same place carry the same name, and inserting the second would drop its
@@ -87,6 +98,8 @@ void LeaveBookView(TMakeState& state, Container& container);
 // The command after the style dialog: nothing unless the state is idle and
 // the selected node is the book; then the whole generation with progress,
 // the book left shown and "制作完成！" said. False when nothing was generated.
+// A book's cover is left out of the walk and put in front once the contents
+// and page numbers are there; the document's title is the book's name.
 bool MakeBook(TMakeBook& make);
 
 } // namespace bb::word

@@ -1,8 +1,10 @@
 #include "word/style_sets.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "common/file_util.h"
+#include "platform/wordproc/formatting.h"
 #include "platform/wordproc/package.h"
 
 namespace bb::word {
@@ -138,6 +140,7 @@ std::string stylesXml(HeadingNumbering numbering) {
                    true, 9};
         if (i > 0) h.semiHidden = true;
         h.pPr = "<w:keepNext/><w:keepLines/>";
+        if (i == 0) h.pPr += "<w:pageBreakBefore/>";  // chapters start a new page
         if (numbering != HeadingNumbering::None)
             h.pPr += "<w:numPr><w:ilvl w:val=\"" + std::to_string(i) + "\"/><w:numId w:val=\"1\"/></w:numPr>";
         h.pPr += "<w:spacing w:before=\"" + std::to_string(before[i]) + "\" w:after=\"" + std::to_string(before[i]) +
@@ -287,6 +290,26 @@ std::string buildPackage(HeadingNumbering numbering, bool asTemplate, const std:
     return pkg.saveBytes();
 }
 
+// The Heading 1 paragraph style of a package's styles part (by Word's id or
+// its built-in name), or none.
+pugi::xml_node headingOneStyle(wp::Package& pkg) {
+    const std::string part = pkg.relatedPart(pkg.mainDocumentPart(), wp::rel::kStyles);
+    if (part.empty() || !pkg.hasPart(part)) return {};
+    for (pugi::xml_node st : pkg.xml(part).document_element().children("w:style")) {
+        if (std::string_view(st.attribute("w:type").value()) != "paragraph") continue;
+        std::string name = st.child("w:name").attribute("w:val").value();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::string_view(st.attribute("w:styleId").value()) == "Heading1" || name == "heading 1") return st;
+    }
+    return {};
+}
+
+bool onOff(pugi::xml_node n) {
+    if (!n) return false;
+    std::string_view v = n.attribute("w:val").value();
+    return !(v == "0" || v == "false" || v == "off");
+}
+
 HeadingNumbering numberingOfSet(int set) {
     switch (set) {
     case 1: return HeadingNumbering::Chapters;
@@ -307,6 +330,40 @@ std::string styleSetPackage(int set) {
 
 std::string startDocumentPackage(bool asTemplate) {
     return buildPackage(HeadingNumbering::Chapters, asTemplate, "标书");
+}
+
+bool chapterStartsNewPageIn(const std::string& packageBytes) {
+    wp::Package pkg = wp::Package::openBytes(packageBytes, "style set");
+    return onOff(headingOneStyle(pkg).child("w:pPr").child("w:pageBreakBefore"));
+}
+
+std::string withChapterStartsNewPage(const std::string& packageBytes, bool on) {
+    wp::Package pkg = wp::Package::openBytes(packageBytes, "style set");
+    pugi::xml_node h1 = headingOneStyle(pkg);
+    if (!h1) throw std::runtime_error("the style set has no Heading 1 style");
+    if (on) {
+        pugi::xml_node b = wp::propertyChild(wp::ensureParagraphProperties(h1), "w:pageBreakBefore");
+        b.remove_attribute("w:val");
+    } else if (pugi::xml_node pPr = h1.child("w:pPr")) {
+        pPr.remove_child("w:pageBreakBefore");
+    }
+    return pkg.saveBytes();
+}
+
+bool chapterStartsNewPage(const std::string& templatePath) {
+    auto bytes = readFile(templatePath);
+    if (!bytes) return false;
+    try {
+        return chapterStartsNewPageIn(*bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void setChapterStartsNewPage(const std::string& templatePath, bool on) {
+    auto bytes = readFile(templatePath);
+    if (!bytes) throw std::runtime_error("cannot read the style set " + templatePath);
+    writeFileAtomic(templatePath, withChapterStartsNewPage(*bytes, on));
 }
 
 std::vector<std::string> writeStyleSets(const std::string& folder, bool overwrite) {

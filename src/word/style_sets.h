@@ -3,8 +3,8 @@
 // text and 黑体 headings (Times New Roman and Arial for Latin text, which a
 // Linux desktop maps to metric twins), body text indented two characters with
 // 1.5 line spacing, compact table text, TOC styles with dot leaders and
-// right-aligned page numbers, and multilevel heading numbering linked to the
-// heading styles.
+// right-aligned page numbers, multilevel heading numbering linked to the
+// heading styles, and chapters (Heading 1) starting on a new page.
 #pragma once
 
 #include <string>
@@ -37,5 +37,18 @@ inline const std::vector<std::string>& styleFolderFiles() {
 // separator; created if missing). Files that exist are never overwritten
 // unless `overwrite`. Returns the names written.
 std::vector<std::string> writeStyleSets(const std::string& folder, bool overwrite = false);
+
+// "章标题另起一页": a style set's Heading 1 starts a new page. The switch is the
+// style's own w:pageBreakBefore in the template, so it travels with the
+// template file (its backups included) and every book generated from it.
+// Missing Heading 1 or styles part: off.
+bool chapterStartsNewPage(const std::string& templatePath);
+// Sets the switch in the template file (replaced atomically). Throws
+// std::runtime_error when the file cannot be read or written, or has no
+// Heading 1 style.
+void setChapterStartsNewPage(const std::string& templatePath, bool on);
+// The same on package bytes: the switch's state, and the bytes with it set.
+bool chapterStartsNewPageIn(const std::string& packageBytes);
+std::string withChapterStartsNewPage(const std::string& packageBytes, bool on);
 
 } // namespace bb::word

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <sys/wait.h>
 
@@ -306,6 +307,125 @@ TEST(DocviewCli, PdfPicturesAndConversionsWithTheFontsDocumentsName) {
     ASSERT_NE(first, std::string::npos) << both.out;
     EXPECT_NE(both.out.find(line, first + 1), std::string::npos) << "the .doc was not inserted:\n" << both.out;
     EXPECT_EQ(cli(P + "doc convert '" + corpus + "' '" + dir / "x.rtf'").status, 2);
+}
+
+// Text without blanks, so a heading matches however the PDF spaces it.
+std::string squeezed(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') out += c;
+    return out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        auto nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        if (!squeezed(line).empty()) lines.push_back(line);
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    return lines;
+}
+
+// The demonstration bid as a reviewer checks it, page by page in the PDF: the
+// cover alone on page 1 without a page number, no blank page, every contents
+// entry names the page (as printed in its footer) its heading is on, and with
+// "章标题另起一页" every chapter starts a page. Without that switch the
+// engine's estimate is pages off, so the entries must come from the layout.
+void checkExactPages(bool chaptersOnNewPages) {
+    test::TempDir dir;
+    const std::string program = dir / "program";
+    Ran init = cli("init --quiet --demo '" + program + "'");
+    ASSERT_EQ(init.status, 0) << init.out;
+    if (!chaptersOnNewPages) {
+        Ran off = cli("style chapter-page '" + program + "/style/style1.dot' off");
+        ASSERT_EQ(off.status, 0) << off.out;
+        EXPECT_NE(off.out.find("章标题另起一页 off"), std::string::npos) << off.out;
+    }
+    const std::string book = dir / "bid.docx";
+    Ran gen = cli("-P '" + program + "' generate '" + kBook + "' '" + book +
+                  "' --toc --page-numbers bottom --align center --restart-after-toc --exact-pages");
+    ASSERT_EQ(gen.status, 0) << gen.out;
+    EXPECT_NE(gen.out.find("contents: "), std::string::npos) << gen.out;
+
+    // The entries as the book's contents carry them: heading text and page.
+    struct Entry {
+        int level;
+        std::string text;
+        std::string page;
+    };
+    std::vector<Entry> entries;
+    wp::Package pkg = wp::Package::openFile(book);
+    for (auto x : pkg.xml("word/document.xml").select_nodes("//w:p[w:pPr/w:pStyle[starts-with(@w:val,'TOC')]]")) {
+        Entry e{0, "", ""};
+        e.level = std::atoi(x.node().child("w:pPr").child("w:pStyle").attribute("w:val").value() + 3);
+        bool afterTab = false;
+        for (auto run : x.node().select_nodes(".//w:r")) {
+            if (run.node().child("w:tab")) afterTab = true;
+            for (auto t : run.node().children("w:t")) (afterTab ? e.page : e.text) += t.text().get();
+        }
+        entries.push_back(e);
+    }
+    ASSERT_GE(entries.size(), 15u);
+
+    const std::string pdf = dir / "bid.pdf";
+    Ran r = cli("-P '" + program + "' doc pdf '" + book + "' '" + pdf + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Ran info = shell("pdfinfo '" + pdf + "'");
+    const auto at = info.out.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    const int pages = std::atoi(info.out.c_str() + at + 6);
+    ASSERT_GT(pages, 10);
+    std::vector<std::vector<std::string>> text(static_cast<std::size_t>(pages) + 1);
+    std::map<std::string, int> pageShowing;  // printed number -> physical page
+    std::vector<std::string> footer(static_cast<std::size_t>(pages) + 1);
+    for (int n = 1; n <= pages; ++n) {
+        const std::string page = " -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + pdf + "' -";
+        text[static_cast<std::size_t>(n)] = linesOf(shell("pdftotext" + page).out);
+        // The footer: the strip of an A4 page below the bottom margin.
+        footer[static_cast<std::size_t>(n)] = squeezed(shell("pdftotext -x 0 -y 775 -W 595 -H 67" + page).out);
+        pageShowing[footer[static_cast<std::size_t>(n)]] = n;
+    }
+    // No page is blank but for its number (a chapter's page break after a
+    // section break left one).
+    for (int n = 1; n <= pages; ++n) {
+        std::string all;
+        for (const auto& l : text[static_cast<std::size_t>(n)]) all += squeezed(l);
+        EXPECT_NE(all, footer[static_cast<std::size_t>(n)]) << "page " << n << " is blank";
+    }
+    // Page 1: the cover, no page number; page 2: the contents.
+    ASSERT_FALSE(text[1].empty());
+    EXPECT_NE(squeezed(text[1].front() + text[1].back()).find("滨江新区"), std::string::npos);
+    EXPECT_EQ(footer[1], "") << "the cover shows a page number";
+    ASSERT_GE(text[2].size(), 2u);
+    EXPECT_NE(squeezed(text[2][0] + text[2][1]).find("目录"), std::string::npos);  // its letters spaced apart
+
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text + " … " + e.page);
+        auto shown = pageShowing.find(e.page);
+        ASSERT_NE(shown, pageShowing.end()) << "no page shows the number " << e.page;
+        const auto& lines = text[static_cast<std::size_t>(shown->second)];
+        std::string page;
+        for (const auto& l : lines) page += squeezed(l);
+        EXPECT_NE(page.find(squeezed(e.text)), std::string::npos) << "page " << shown->second << ":\n" << page;
+        if (chaptersOnNewPages && e.level == 1) {
+            EXPECT_EQ(squeezed(lines.front()), squeezed(e.text)) << "the chapter does not start its page";
+        }
+    }
+}
+
+TEST(DocviewCli, ExactPagesNameThePageEveryHeadingIsOn) {
+    {
+        SCOPED_TRACE("chapters on new pages");
+        checkExactPages(true);
+    }
+    {
+        SCOPED_TRACE("chapters run on");
+        checkExactPages(false);
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "common/file_util.h"
 #include "common/program_folder.h"
 #include "people/default_libraries.h"
+#include "platform/wordproc/doc_properties.h"
 #include "platform/wordproc/objects.h"
+#include "platform/wordproc/sections.h"
 #include "shell/core/outline.h"
 #include "store/content.h"
 #include "store/document_content.h"
@@ -259,6 +261,56 @@ TEST(MakeBook, HeadersFootersContentsAndPageNumbersAsSet) {
         }
         EXPECT_TRUE(validates(p.save()));
     }
+}
+
+// A book has one cover, wherever it stands in the outline: generation leaves it
+// out of the walk and puts it in a section of its own before the contents,
+// without header, footer or page number, the pages after it numbered from 1.
+TEST(MakeBook, TheCoverComesFirstOnItsOwnPageAndTheBookNamesTheDocument) {
+    Program p;
+    p.style.tocOn = true;
+    p.style.headerOn = true;
+    p.style.headerText = "标书页眉";
+    p.style.pageNumbersOn = true;
+    p.style.numberingAfterToc = false;
+    TreeNode* t = p.title(p.book, "第一章", icons::kTitle1);
+    TreeNode* first = p.document(t, "正文");
+    TreeNode* cover = p.document(p.book, "封面文字");
+    first->document()->flags = 5;  // bits of an older installation stay as they were
+    ASSERT_TRUE(store::setCover(first, true));
+    ASSERT_TRUE(store::setCover(cover, true));
+    EXPECT_EQ(store::coverOf(p.book), cover);
+    EXPECT_EQ(first->document()->flags, 5);
+    EXPECT_FALSE(store::setCover(t, true));
+    ASSERT_TRUE(p.dbc->saveTree());
+    ASSERT_TRUE(p.generate());
+
+    const std::vector<Para> paras = p.paragraphs();
+    ASSERT_GE(paras.size(), 4u);
+    EXPECT_EQ(paras[0].text, "封面文字");
+    int covers = 0;
+    for (const Para& para : paras) covers += para.text.find("封面文字") != std::string::npos;
+    EXPECT_EQ(covers, 1);
+    auto sects = p.model().sectionProperties();
+    ASSERT_EQ(sects.size(), 2u);
+    // The cover's section: no header or footer of its own, and, being first, none shown.
+    EXPECT_FALSE(sects[0].child("w:headerReference"));
+    EXPECT_FALSE(sects[0].child("w:footerReference"));
+    EXPECT_TRUE(sects[1].child("w:headerReference"));
+    EXPECT_TRUE(sects[1].child("w:footerReference"));
+    EXPECT_EQ(sects[1].child("w:pgNumType").attribute("w:start").as_int(), 1);
+    EXPECT_EQ(wp::shownPart(p.model(), 0, wp::HeaderFooterKind::Header, false), "");
+    // The paragraph ending the cover carries the section only: no heading numbering, no style.
+    pugi::xml_node mark = sects[0].parent().parent();
+    EXPECT_STREQ(mark.child("w:pPr").first_child().name(), "w:sectPr");
+    // The contents follow the cover and list the chapter, not the cover.
+    EXPECT_NE(std::find(paras.begin(), paras.end(), Para{"Title", kDefaultTocTitle}), paras.end());
+    EXPECT_EQ(wp::documentTitle(p.model().package()), "测试标书");
+    EXPECT_TRUE(validates(p.save()));
+
+    // Unmarked, the cover is an ordinary document again.
+    ASSERT_TRUE(store::setCover(cover, false));
+    EXPECT_EQ(store::coverOf(p.book), nullptr);
 }
 
 TEST(MakeBook, MacroValuesReplaceBoundSpansInEveryDocument) {

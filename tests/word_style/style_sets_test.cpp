@@ -121,5 +121,43 @@ TEST(StyleSets, StartDocumentsAreADocumentAndATemplate) {
     EXPECT_TRUE(doc.hasPart("word/styles.xml"));
 }
 
+// "章标题另起一页" lives in Heading 1 of the template: on in every built-in set,
+// switched in the file at its schema place (the file still validates), and a
+// template it cannot be set in is left as it was.
+TEST(StyleSets, ChapterStartsNewPageSwitch) {
+    test::TempDir dir;
+    writeStyleSets(dir.path());
+    for (int set = 1; set <= 4; ++set) EXPECT_TRUE(chapterStartsNewPageIn(styleSetPackage(set))) << set;
+
+    const std::string path = dir.path() + "style1.dot";
+    setChapterStartsNewPage(path, false);
+    EXPECT_FALSE(chapterStartsNewPage(path));
+    setChapterStartsNewPage(path, true);
+    EXPECT_TRUE(chapterStartsNewPage(path));
+    auto pkg = wp::Package::openFile(path);
+    pugi::xml_node pPr = styleById(pkg.xml("word/styles.xml"), "Heading1").child("w:pPr");
+    EXPECT_STREQ(pPr.child("w:pageBreakBefore").previous_sibling().name(), "w:keepLines");
+    EXPECT_STREQ(pPr.child("w:pageBreakBefore").next_sibling().name(), "w:numPr");
+    EXPECT_EQ(std::system((validator() + " '" + path + "' > /dev/null").c_str()), 0);
+
+    // Written by another program as w:val="0": reads as off, and on again.
+    std::string off = readFile(path).value();
+    auto p2 = wp::Package::openBytes(off, "x");
+    styleById(p2.xml("word/styles.xml"), "Heading1").child("w:pPr").child("w:pageBreakBefore").append_attribute(
+        "w:val") = "0";
+    EXPECT_FALSE(chapterStartsNewPageIn(p2.saveBytes()));
+    EXPECT_TRUE(chapterStartsNewPageIn(withChapterStartsNewPage(p2.saveBytes(), true)));
+
+    // No Heading 1: refused, the file untouched; a missing file reads as off.
+    auto p3 = wp::Package::openBytes(off, "x");
+    auto& styles = p3.xml("word/styles.xml");
+    styles.document_element().remove_child(styleById(styles, "Heading1"));
+    const std::string bare = p3.saveBytes();
+    test::writeBytes(path, bare);
+    EXPECT_THROW(setChapterStartsNewPage(path, true), std::runtime_error);
+    EXPECT_EQ(readFile(path).value(), bare);
+    EXPECT_FALSE(chapterStartsNewPage(dir.path() + "nothing.dot"));
+}
+
 } // namespace
 } // namespace bb::word

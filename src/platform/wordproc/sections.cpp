@@ -266,6 +266,86 @@ void insertSectionBreak(DocumentModel& doc, LiveRange& r) {
     if (auto pn = governing.child("w:pgNumType")) pn.remove_attribute("w:start");
 }
 
+void insertLeadingSection(DocumentModel& doc) {
+    pugi::xml_document first;
+    first.append_copy(doc.sectionProperties().front());
+    auto r = doc.track(0, 0);
+    insertSectionBreak(doc, *r);
+    auto sects = doc.sectionProperties();
+    pugi::xml_node mark = doc.story().locate(0).para;
+    if (sects.size() < 2 || !mark || sects[0].parent().parent() != mark) return;  // in a table: no section
+    DocumentModel::Edit edit(doc);
+    edit.changed(mark);
+    edit.keepsIds();
+    // The break's paragraph took the first paragraph's properties (a heading's
+    // style and numbering among them): it keeps only the section's.
+    pugi::xml_node pPr = mark.child("w:pPr");
+    for (pugi::xml_node c = pPr.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (!is(c, "w:sectPr")) pPr.remove_child(c);
+        c = next;
+    }
+    pugi::xml_node cover = sects[0], rest = sects[1];
+    while (rest.first_child()) rest.remove_child(rest.first_child());
+    for (pugi::xml_node c : first.document_element().children()) rest.append_copy(c);
+    if (auto t = rest.child("w:type")) rest.remove_child(t);  // starts on the page after the cover
+    if (pugi::xml_node pn = sectChild(rest, "w:pgNumType", true); !pn.attribute("w:start"))
+        pn.append_attribute("w:start") = 1;
+    for (const char* name : {"w:headerReference", "w:footerReference", "w:titlePg"})
+        while (auto c = cover.child(name)) cover.remove_child(c);
+    if (auto pn = cover.child("w:pgNumType")) pn.remove_attribute("w:start");
+}
+
+namespace {
+
+bool onOff(pugi::xml_node n) {
+    std::string_view v = n.attribute("w:val").value();
+    return !(v == "0" || v == "false" || v == "off");
+}
+
+// The paragraph starts a new page by itself: w:pageBreakBefore on it or on its
+// style or a style that one is based on.
+bool breaksBefore(DocumentModel& doc, pugi::xml_node p) {
+    if (auto b = p.child("w:pPr").child("w:pageBreakBefore")) return onOff(b);
+    pugi::xml_node style = doc.styleById(p.child("w:pPr").child("w:pStyle").attribute("w:val").value());
+    for (int guard = 0; style && guard < 20; ++guard) {
+        if (auto b = style.child("w:pPr").child("w:pageBreakBefore")) return onOff(b);
+        style = doc.styleById(style.child("w:basedOn").attribute("w:val").value());
+    }
+    return false;
+}
+
+pugi::xml_node nextElement(pugi::xml_node n) {
+    n = n.next_sibling();
+    while (n && n.type() != pugi::node_element) n = n.next_sibling();
+    return n;
+}
+
+} // namespace
+
+int dropBlankLeadParagraphs(DocumentModel& doc) {
+    auto sects = doc.sectionProperties();
+    int dropped = 0;
+    for (std::size_t i = 0; i + 1 < sects.size(); ++i) {
+        std::string_view type = sects[i + 1].child("w:type").attribute("w:val").value();
+        if (type == "continuous" || type == "nextColumn") continue;
+        pugi::xml_node lead = nextElement(sects[i].parent().parent());
+        if (!is(lead, "w:p")) continue;
+        bool empty = true;
+        for (pugi::xml_node c : lead.children())
+            if (c.type() == pugi::node_element && !is(c, "w:pPr")) empty = false;
+        if (!empty || lead.child("w:pPr").child("w:sectPr")) continue;
+        pugi::xml_node after = nextElement(lead);
+        if (!is(after, "w:p") || !breaksBefore(doc, after)) continue;
+        DocumentModel::Edit edit(doc);
+        edit.changed(lead);
+        edit.keepsIds();
+        lead.parent().remove_child(lead);
+        ++dropped;
+    }
+    return dropped;
+}
+
 bool linkedToPrevious(DocumentModel& doc, std::size_t index, HeaderFooterKind kind) {
     auto sects = doc.sectionProperties();
     if (index == 0 || index >= sects.size()) return false;

@@ -27,6 +27,19 @@ std::vector<Span> sectionSpans(Story& story);
 // properties ends the first part; the part after it shows the same headers
 // and footers (linked). r ends collapsed after the break.
 void insertSectionBreak(DocumentModel& doc, LiveRange& r);
+// Puts an empty section of its own before the document, as a cover page: a
+// next-page section break at the very start whose paragraph carries nothing
+// but the section's properties. The new first section shows no header or
+// footer; the rest keeps its page setup, headers, footers and numbering as
+// they were, its page numbers starting at 1 (unless it restarted them at
+// another number already), so the cover is not counted. What is inserted at
+// position 0 afterwards lands on the cover.
+void insertLeadingSection(DocumentModel& doc);
+// Removes each empty paragraph that opens a section starting on a new page
+// when the paragraph after it starts a new page by itself (page break before,
+// directly or through its style, as chapters do): it would leave a page blank
+// but for itself. Returns how many went.
+int dropBlankLeadParagraphs(DocumentModel& doc);
 // Replaces [r.start, r.end) with a page break (Range.InsertBreak(7)).
 void insertPageBreak(DocumentModel& doc, LiveRange& r);
 

@@ -423,49 +423,34 @@ void insertTableOfContents(DocumentModel& doc, LiveRange& r, int upper, int lowe
         }
 }
 
-void updateTocPageNumbers(DocumentModel& doc, std::size_t index) {
-    auto tocs = tablesOfContents(doc);
-    if (index >= tocs.size()) return;
-    const TocField& toc = tocs[index];
-    Pagination pages(doc.package());
-    pugi::xml_node body = doc.story().body();
-    std::unordered_map<std::string, pugi::xml_node> marks;
-    for (auto b : body.select_nodes(".//w:bookmarkStart")) marks[b.node().attribute("w:name").value()] = b.node();
+namespace {
 
-    // PAGEREF fields between the TOC's begin and end.
-    struct Ref {
+// The PAGEREF fields between a TOC's begin and end: the bookmark each names
+// and the w:t nodes of its result.
+struct PageRef {
+    std::string bookmark;
+    std::vector<pugi::xml_node> texts;
+};
+
+std::vector<PageRef> pageRefsOf(const TocField& toc) {
+    struct Open {
         std::string instr;
         bool inResult = false;
         std::vector<pugi::xml_node> texts;
     };
-    std::vector<Ref> stack;
-    // Page numbers are text of the field's result: the story recounts from the field.
-    DocumentModel::Edit edit(doc);
-    edit.changed(toc.begin);
-    edit.keepsIds();
+    std::vector<Open> stack;
+    std::vector<PageRef> out;
     for (pugi::xml_node n = following(toc.begin, true); n && n != toc.end; n = following(n)) {
         if (is(n, "w:fldChar")) {
             std::string_view type = n.attribute("w:fldCharType").value();
             if (type == "begin") stack.push_back({});
             else if (type == "separate" && !stack.empty()) stack.back().inResult = true;
             else if (type == "end" && !stack.empty()) {
-                Ref ref = stack.back();
+                Open ref = stack.back();
                 stack.pop_back();
                 if (firstWord(ref.instr) != "PAGEREF") continue;
-                std::string t = trim(ref.instr).substr(7);
-                t = trim(t);
-                std::string name = t.substr(0, t.find_first_of(" \\"));
-                auto it = marks.find(name);
-                if (it == marks.end()) continue;
-                pugi::xml_node para = it->second.parent();
-                while (para && !is(para, "w:p")) para = is(para, "w:body") ? pugi::xml_node() : para.parent();
-                if (!para) {
-                    para = it->second.next_sibling("w:p");
-                }
-                int shown = para ? pages.displayedPage(para) : 0;
-                if (shown <= 0 || ref.texts.empty()) continue;
-                ref.texts[0].text() = std::to_string(shown).c_str();
-                for (std::size_t k = 1; k < ref.texts.size(); ++k) ref.texts[k].text() = "";
+                std::string t = trim(trim(ref.instr).substr(7));
+                out.push_back({t.substr(0, t.find_first_of(" \\")), std::move(ref.texts)});
             }
         } else if (is(n, "w:instrText") && !stack.empty()) {
             stack.back().instr += n.text().get();
@@ -473,6 +458,56 @@ void updateTocPageNumbers(DocumentModel& doc, std::size_t index) {
             stack.back().texts.push_back(n);
         }
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> tocPageRefBookmarks(DocumentModel& doc, std::size_t index) {
+    auto tocs = tablesOfContents(doc);
+    std::vector<std::string> names;
+    if (index >= tocs.size()) return names;
+    for (const PageRef& r : pageRefsOf(tocs[index])) names.push_back(r.bookmark);
+    return names;
+}
+
+int setTocPageNumbers(DocumentModel& doc, std::size_t index,
+                      const std::function<int(const std::string& bookmark)>& pageOf) {
+    auto tocs = tablesOfContents(doc);
+    if (index >= tocs.size()) return 0;
+    const TocField& toc = tocs[index];
+    // Page numbers are text of the field's result: the story recounts from the field.
+    DocumentModel::Edit edit(doc);
+    edit.changed(toc.begin);
+    edit.keepsIds();
+    int changed = 0;
+    for (PageRef& ref : pageRefsOf(toc)) {
+        const int shown = pageOf(ref.bookmark);
+        if (shown <= 0 || ref.texts.empty()) continue;
+        const std::string number = std::to_string(shown);
+        bool same = number == ref.texts[0].text().get();
+        for (std::size_t k = 1; k < ref.texts.size(); ++k) same = same && *ref.texts[k].text().get() == 0;
+        if (same) continue;
+        ref.texts[0].text() = number.c_str();
+        for (std::size_t k = 1; k < ref.texts.size(); ++k) ref.texts[k].text() = "";
+        ++changed;
+    }
+    return changed;
+}
+
+void updateTocPageNumbers(DocumentModel& doc, std::size_t index) {
+    Pagination pages(doc.package());
+    pugi::xml_node body = doc.story().body();
+    std::unordered_map<std::string, pugi::xml_node> marks;
+    for (auto b : body.select_nodes(".//w:bookmarkStart")) marks[b.node().attribute("w:name").value()] = b.node();
+    setTocPageNumbers(doc, index, [&](const std::string& name) {
+        auto it = marks.find(name);
+        if (it == marks.end()) return 0;
+        pugi::xml_node para = it->second.parent();
+        while (para && !is(para, "w:p")) para = is(para, "w:body") ? pugi::xml_node() : para.parent();
+        if (!para) para = it->second.next_sibling("w:p");
+        return para ? pages.displayedPage(para) : 0;
+    });
 }
 
 } // namespace bb::wp

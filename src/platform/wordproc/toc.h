@@ -6,6 +6,7 @@
 // estimate. The settings ask Word and WPS to update fields when opened.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ void insertTableOfContents(DocumentModel& doc, LiveRange& r, int upper = 1, int 
 // Rewrites the page numbers of the entries of TOC `index` (0-based) from a
 // fresh pagination estimate (TableOfContents.UpdatePageNumbers).
 void updateTocPageNumbers(DocumentModel& doc, std::size_t index);
+
+// The bookmark each PAGEREF field of TOC `index` names, in order.
+std::vector<std::string> tocPageRefBookmarks(DocumentModel& doc, std::size_t index);
+// Writes the number pageOf(bookmark) gives into the result of each PAGEREF
+// field of TOC `index` (a number <= 0 leaves the result as it is). Returns
+// how many results changed.
+int setTocPageNumbers(DocumentModel& doc, std::size_t index,
+                      const std::function<int(const std::string& bookmark)>& pageOf);
 
 // w:updateFields in the settings: Word and WPS update fields on opening.
 void requestFieldUpdate(Package& package);

@@ -242,6 +242,12 @@ bool TOutline::rename(TreeNode* node, const std::string& text) {
     return writeBackAndSave();
 }
 
+bool TOutline::setCover(TreeNode* document, bool on) {
+    if (makeState_->state != word::kMakeIdle || !book() || !book()->isAncestorOf(document)) return false;
+    if (!store::setCover(document, on)) return false;
+    return writeBackAndSave();
+}
+
 TUserLibrary::TUserLibrary() {
     TBookDbcmanage manage;
     store_ = std::make_unique<TWordDocumentDbc>(manage.userDataSource(), &tree_, files::ShareMode::Edit);

@@ -60,6 +60,10 @@ public:
     // walk noted on the working copy's records (the page-break flags), so the
     // tree file keeps them. False when nothing was generated.
     bool makeBook(word::TMakeBook& make);
+    // "封面": marks a document of the open book as its cover (unmarking any
+    // other) or unmarks it, and saves. False while generating or for a node
+    // that is not a document of the working copy.
+    bool setCover(TreeNode* document, bool on);
     // Renames a node and saves (labels of the edit root and bins are fixed).
     bool rename(TreeNode* node, const std::string& text);
     // Drops the working copy: no book is open any more.

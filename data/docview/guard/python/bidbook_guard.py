@@ -401,11 +401,30 @@ def saved(url, *args):
     _document(url).setModified(False)
 
 
+def bookmark_pages(url, out_path, *args):
+    """Writes the page (physical, from 1) on which each bookmark of the document starts,
+    one "name<TAB>page" line each, into out_path: the program writes true page numbers
+    into the table of contents from it."""
+    doc = _document(url)
+    cursor = doc.getCurrentController().getViewCursor()
+    cursor.jumpToLastPage()  # the whole document is laid out before anything is asked
+    marks = doc.getBookmarks()
+    lines = []
+    for name in marks.getElementNames():
+        try:
+            cursor.gotoRange(marks.getByName(name).getAnchor().getStart(), False)
+            lines.append("%s\t%d" % (name, cursor.getPage()))
+        except Exception:
+            pass  # a bookmark in a place the view cursor cannot go
+    with open(out_path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def uninstall(url, *args):
     if url in _guards:
         frame, guard = _guards.pop(url)
         frame.releaseDispatchProviderInterceptor(guard)
 
 
-g_exportedScripts = (install, uninstall, shadow, unshadow, mark_selection, unmark_selection, select_mark,
+g_exportedScripts = (install, uninstall, bookmark_pages, shadow, unshadow, mark_selection, unmark_selection, select_mark,
                      select_bookmark, clear_undo, saved)
