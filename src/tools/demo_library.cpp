@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace bb::tools {
 
@@ -212,21 +213,6 @@ struct Canvas {
     }
 };
 
-std::uint32_t crc32(const std::string& data, std::size_t from) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = from; i < data.size(); ++i) c = table[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 void put32(std::string& out, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xFF));
 }
@@ -236,11 +222,11 @@ void chunk(std::string& png, const char* type, const std::string& data) {
     const std::size_t start = png.size();
     png += type;
     png += data;
-    put32(png, crc32(png, start));
+    put32(png, static_cast<std::uint32_t>(::crc32(0L, reinterpret_cast<const Bytef*>(png.data() + start),
+                                                    static_cast<uInt>(png.size() - start))));
 }
 
-// PNG with the image data in stored deflate blocks: the .docx package
-// compresses the part anyway, so no compressor is needed here.
+// PNG with the image data deflated by zlib, which also gives the chunks' CRC-32.
 std::string encodePng(const Canvas& c) {
     std::string raw;
     const std::size_t row = static_cast<std::size_t>(c.w) * 3;
@@ -249,22 +235,12 @@ std::string encodePng(const Canvas& c) {
         raw.push_back(0);
         raw.append(reinterpret_cast<const char*>(&c.px[static_cast<std::size_t>(y) * row]), row);
     }
-    std::string z = "\x78\x01";
-    for (std::size_t at = 0; at < raw.size(); at += 65535) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(static_cast<char>(n & 0xFF));
-        z.push_back(static_cast<char>(n >> 8));
-        z.push_back(static_cast<char>(~n & 0xFF));
-        z.push_back(static_cast<char>((~n >> 8) & 0xFF));
-        z.append(raw, at, n);
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char ch : raw) {
-        a = (a + ch) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(z, (b << 16) | a);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+        throw std::runtime_error("the picture could not be compressed");
+    z.resize(size);
 
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string ihdr;
