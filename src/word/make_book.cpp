@@ -4,6 +4,7 @@
 #include "common/program_folder.h"
 #include "common/ui_port.h"
 #include "platform/wordproc/read_ahead.h"
+#include "platform/wordproc/word_constants.h"
 #include "store/content.h"
 #include "store/document_content.h"
 #include "store/word_document_dbc.h"
@@ -72,7 +73,7 @@ void InsertTitle(Container& container, const std::string& text, int styleId) {
     Exec(sel, "TypeText", wp::Variant(text));
     TOleWordCommand().SetRangeStyle(sel, styleId);
     Exec(sel, "InsertParagraphAfter");
-    Exec(sel, "Collapse", wp::Variant(std::int32_t(0)));
+    Exec(sel, "Collapse", wp::Variant(wp::wd::kCollapseEnd));
 }
 
 namespace {
@@ -121,7 +122,7 @@ bool InsertDocument(Container& container, Container& auxiliary, const store::Tid
     if (!record.store) return false;
     TQmVariant doc = docOf(container);
     TQmVariant r = GetProp(doc, "Content");
-    Exec(r, "Collapse", wp::Variant(std::int32_t(0)));
+    Exec(r, "Collapse", wp::Variant(wp::wd::kCollapseEnd));
     const TQmVariant start = GetProp(r, "Start");
     if (!insertStoredContent(r, auxiliary, record)) return false;
     SetProp(r, "Start", start.value());
