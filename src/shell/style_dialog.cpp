@@ -1,9 +1,11 @@
 #include "shell/style_dialog.h"
 
+#include "common/ui_port.h"
 #include "platform/docview/client.h"
 #include "shell/numbering_dialog.h"
 #include "shell/style_format_dialogs.h"
 #include "word/book_style.h"
+#include "word/style_sets.h"
 #include "word/style_template.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,6 +129,8 @@ Tstylesetfm::Tstylesetfm(word::TBookStyle& style, QWidget* parent) : QDialog(par
         l->addWidget(formatButton("标题字体", "biaotifontbut", Format::Font, heading), 1, 0);
         l->addWidget(formatButton("标题段落", "biaotiparagraphbut", Format::Paragraph, heading), 1, 1);
         l->addWidget(formatButton("标题编号", "biaotinumberbut", Format::Numbering, heading), 1, 2);
+        chapterpageckb_ = check(gTitle, "chapterpageckb", "章标题另起一页");
+        l->addWidget(chapterpageckb_, 2, 0, 1, 3);
     }
     // 目录设置
     auto* gToc = new QGroupBox("目录设置", general);
@@ -288,6 +293,28 @@ Tstylesetfm::Tstylesetfm(word::TBookStyle& style, QWidget* parent) : QDialog(par
         schedulePreview();
     });
     connect(treestyle_, &QListWidget::currentRowChanged, this, &Tstylesetfm::schedulePreview);
+    // The switch lives in each set's template (Heading 1 starts a page), so it
+    // follows the selected set, acts at once and "退出" restores it with the template.
+    auto showChapterSwitch = [this] {
+        QSignalBlocker quiet(chapterpageckb_);
+        try {
+            chapterpageckb_->setChecked(word::chapterStartsNewPage(style_.TemplatePath(selectedSet())));
+            chapterpageckb_->setEnabled(true);
+        } catch (const std::exception&) {
+            chapterpageckb_->setEnabled(false);
+        }
+    };
+    showChapterSwitch();
+    connect(treestyle_, &QListWidget::currentRowChanged, this, showChapterSwitch);
+    connect(chapterpageckb_, &QCheckBox::toggled, this, [this, showChapterSwitch](bool on) {
+        try {
+            word::setChapterStartsNewPage(style_.TemplatePath(selectedSet()), on);
+        } catch (const std::exception& e) {
+            ui().message(std::string("章标题另起一页无法设置：") + e.what(), "提示", MessageIcon::Warning);
+            showChapterSwitch();
+        }
+        schedulePreview();
+    });
     for (QCheckBox* c : {muluckb_, pagenumberckb_, chkYemaStartofmuluend_, yemeickb_, yejiaockb_})
         connect(c, &QCheckBox::toggled, this, &Tstylesetfm::schedulePreview);
     for (QLineEdit* e : {muluedit_, yemeiedit_, yejiaoedit_})

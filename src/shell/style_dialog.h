@@ -72,6 +72,7 @@ private:
     QListWidget* treestyle_;
     QComboBox* biaoticob_;
     QCheckBox* muluckb_;
+    QCheckBox* chapterpageckb_;
     QLineEdit* muluedit_;
     QComboBox* mulucob_;
     QButtonGroup* rgpZhengwen_;

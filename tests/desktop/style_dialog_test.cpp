@@ -9,6 +9,7 @@
 #include "shell/style_dialog.h"
 #include "shell/style_format_dialogs.h"
 #include "word/book_style.h"
+#include "word/style_sets.h"
 #include "word/style_template.h"
 
 #include <QApplication>
@@ -288,6 +289,27 @@ TEST_F(StyleDialogTest, KeepingTheOriginalBodyStyleSwitchesItsButtonsOffAtOnce) 
     EXPECT_TRUE(style.KeepBodyStyle()) << "退出 does not undo the radio group in memory";
     EXPECT_FALSE(stored().KeepBodyStyle()) << "nor does it save it";
     EXPECT_EQ(templateBytes(0), before);
+}
+
+// "章标题另起一页" shows the selected set's switch, writes it into that set's
+// template at once, and "退出" puts the template back as it was.
+TEST_F(StyleDialogTest, ChapterSwitchFollowsTheSelectedSetAndQuitRestoresIt) {
+    const std::string before = templateBytes(1);
+    const std::string firstSet = templateBytes(0);
+    const bool wasOn = word::chapterStartsNewPage(style.TemplatePath(1));
+    Tstylesetfm dialog(style);
+    dialog.setLivePreview(false);
+    find<QListWidget>(dialog, "treestyle")->setCurrentRow(1);
+    QCheckBox* chapter = find<QCheckBox>(dialog, "chapterpageckb");
+    ASSERT_NE(chapter, nullptr);
+    EXPECT_EQ(chapter->isChecked(), wasOn);
+    chapter->click();
+    EXPECT_EQ(word::chapterStartsNewPage(style.TemplatePath(1)), !wasOn) << "written into the set's template";
+    EXPECT_EQ(templateBytes(0), firstSet) << "only the selected set changes";
+    find<QListWidget>(dialog, "treestyle")->setCurrentRow(0);
+    EXPECT_EQ(chapter->isChecked(), word::chapterStartsNewPage(style.TemplatePath(0))) << "shows the other set's";
+    dialog.quitbutClick();
+    EXPECT_EQ(templateBytes(1), before);
 }
 
 TEST_F(StyleDialogTest, ThePreviewIsTheSampleAsTheDocumentViewLaysItOut) {
