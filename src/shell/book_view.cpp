@@ -8,6 +8,7 @@
 #include "shell/main_controller.h"
 #include "shell/main_window.h"
 #include "shell/style_dialog.h"
+#include "word/exact_pages.h"
 #include "shell/view/docview_widget.h"
 #include "store/document_content.h"
 #include "tools/batch_replace.h"
@@ -118,6 +119,14 @@ bool TBookView::generate() {
         // The book view is on the screen, and the stop window gone, before
         // "制作完成！" is said.
         make.showBook = [&] {
+            // The contents name the pages the headings really fall on, as the
+            // view lays the book out; without a view the estimate stays.
+            if (DocViewWidget* view = w_.editingMode().view()) {
+                try {
+                    word::SetExactTocPages(w_.oleword(), view->client());
+                } catch (const std::exception&) {
+                }
+            }
             stopWindow->finish();
             progress.setText({});
             batch.end();
