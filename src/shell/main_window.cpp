@@ -69,7 +69,7 @@ const QStringList kLibraryMenu = {"library.addBook", "library.addFolder", "libra
                                   "library.delete", "library.emptyBin", "-", "library.up", "library.down",
                                   "library.promote", "-", "library.expand", "library.collapse", "-",
                                   "library.import", "library.backup"};
-const QStringList kOutlineMenu = {"outline.addTitle", "outline.addDocument", "outline.editDocument",
+const QStringList kOutlineMenu = {"outline.addTitle", "outline.addDocument", "outline.editDocument", "outline.cover",
                                   "outline.generate", "-", "outline.find", "outline.rename", "-", "outline.cut",
                                   "outline.copy", "outline.paste", "outline.delete", "outline.emptyBin", "-",
                                   "outline.up", "outline.down", "outline.promote", "-", "outline.expand",
@@ -493,6 +493,20 @@ void Tvuroremainfm::registerOutlineCommands() {
     c.add({"outline.editDocument", QString::fromStdString(oe::kEditDocument), withOutline([this] {
                editingMode_.enter();
            }), QKeySequence("Ctrl+E"), rule(oe::kEditDocument)});
+    QAction* cover = c.add({"outline.cover", QString::fromStdString(oe::kCover), withOutline([this] {
+                                TreeNode* node = outlineSelected();
+                                const store::Tiddoc* record = node ? node->document() : nullptr;
+                                if (record) outline_->setCover(node, !record->isCover());
+                            }),
+                            {}, [this] {
+                                CommandState s = outlineMenuRule(oe::kCover, outlineSelected(), !copyNode_.empty(), editing_);
+                                s.enabled = s.enabled && makeState_.state == word::kMakeIdle;
+                                const TreeNode* node = outlineSelected();
+                                const store::Tiddoc* record = node ? node->document() : nullptr;
+                                if (QAction* a = commands_->action("outline.cover")) a->setChecked(record && record->isCover());
+                                return s;
+                            }});
+    cover->setCheckable(true);
     c.add({"outline.generate", QString::fromStdString(oe::kGenerate), withOutline([this] { bookView_.generate(); }),
            {}, [this] {
                CommandState s = outlineMenuRule(oe::kGenerate, outlineSelected(), !copyNode_.empty(), editing_);

@@ -40,7 +40,7 @@ CommandState outlineMenuRule(const std::string& entry, const TreeNode* node, boo
     CommandState s;
     if (entry == kPaste) s.enabled = clipboardFull;
     const bool editGroup = among(entry, {&kCut, &kCopy, &kPaste, &kDelete, &kUp, &kDown, &kPromote});
-    if (editGroup || among(entry, {&kAddTitle, &kAddDocument, &kEditDocument, &kGenerate})) s.visible = false;
+    if (editGroup || among(entry, {&kAddTitle, &kAddDocument, &kEditDocument, &kCover, &kGenerate})) s.visible = false;
     if (entry == kEmptyBin) s.visible = kind == kKindRecycleBin;
     if (among(entry, {&kFind, &kRename, &kExpand, &kCollapse, &kImportWord})) return s; // always shown
     const bool topLevel = node && !node->parent();
@@ -52,6 +52,11 @@ CommandState outlineMenuRule(const std::string& entry, const TreeNode* node, boo
         if (editGroup || among(entry, {&kAddTitle, &kAddDocument})) s.visible = true;
     } else if (kind == kKindDocument) {
         if (among(entry, {&kEditDocument, &kPromote, &kCut, &kCopy, &kDelete, &kUp, &kDown})) s.visible = true;
+        // The cover is chosen while not editing or generating (it is saved at once).
+        if (entry == kCover) {
+            s.visible = true;
+            s.enabled = !editing;
+        }
     }
     return s;
 }

@@ -41,6 +41,8 @@ namespace outline_entry {
 inline const std::string kAddTitle = "子标题";
 inline const std::string kAddDocument = "新文档";
 inline const std::string kEditDocument = "编辑文档";
+// Marks the document as the book's cover (checked while it is), or unmarks it.
+inline const std::string kCover = "封面";
 inline const std::string kGenerate = "生成";
 inline const std::string kImportWord = "导入WORD文档";
 } // namespace outline_entry

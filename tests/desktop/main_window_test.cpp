@@ -8,6 +8,7 @@
 #include "shell/main_controller.h"
 #include "shell/menu_rules.h"
 #include "shell/ole_word_window.h"
+#include "store/node_tree.h"
 #include "store/subtree.h"
 #include "store/document_content.h"
 #include "common/file_util.h"
@@ -342,6 +343,16 @@ TEST_F(MainWindowTest, OpenABookInTheOutlineAndWorkThere) {
     d.run("edit.quit");
     EXPECT_EQ(d.w->mode(), MainMode::Browse);
     EXPECT_TRUE(tabs->isTabVisible(0));
+
+    // "封面" marks the document as the book's cover in the library's tree, and unmarks it.
+    d.select(doc);
+    d.run("outline.cover");
+    ASSERT_NE(sub->child(0)->document(), nullptr);
+    EXPECT_TRUE(doc->document()->isCover());
+    EXPECT_EQ(store::coverOf(book), book->child(0)->child(0)->child(0)) << "written back to the library's tree";
+    d.run("outline.cover");
+    EXPECT_FALSE(doc->document()->isCover());
+    EXPECT_EQ(store::coverOf(book), nullptr);
     EXPECT_TRUE(has(d.savedCaptions(), "资料库/f/标书/第一章 总述/1.1 概况/1.1 概况文档内容"));
 
     // Outline rules: promoting a child of the book does nothing; the
@@ -396,8 +407,8 @@ TEST_F(MainWindowTest, OutlineMenuRulesPerNodeKind) {
         {copy, {"子标题", "新文档", "生成", "查找", "重命名", "粘贴(disabled)", "展开节点", "闭合节点", "导入WORD文档"}},
         {title, {"子标题", "新文档", "查找", "重命名", "剪切", "复制", "粘贴(disabled)", "删除", "上移", "下移", "升级",
                  "展开节点", "闭合节点", "导入WORD文档"}},
-        {doc, {"编辑文档", "查找", "重命名", "剪切", "复制", "删除", "上移", "下移", "升级", "展开节点", "闭合节点",
-               "导入WORD文档"}},
+        {doc, {"编辑文档", "封面", "查找", "重命名", "剪切", "复制", "删除", "上移", "下移", "升级", "展开节点",
+               "闭合节点", "导入WORD文档"}},
         {deep, always},
     };
     for (const Case& c : cases) {
