@@ -1,5 +1,7 @@
 #include "tools/compare.h"
 
+#include "common/text.h"
+
 #include "platform/wordproc/docx_import.h"
 #include "platform/wordproc/objects.h"
 #include "tools/compare_diff.h"
@@ -35,30 +37,7 @@ bool is(xml_node n, const char* name) { return n.type() == pugi::node_element &&
 
 // ---- text pieces ----------------------------------------------------------
 
-std::u16string toU16(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; len = 4; }
-        else { cp = 0xFFFD; len = 1; }
-        if (i + static_cast<std::size_t>(len) > s.size()) { cp = 0xFFFD; len = 1; }
-        else for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += static_cast<std::size_t>(len);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
+std::u16string toU16(const std::string& s) { return utf8ToUtf16(s); }
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) out.push_back(static_cast<char>(cp));
